@@ -1,0 +1,9 @@
+// The MIME type of a file from its extension.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Looks the extension up in /etc/mime.types (when present), then in a built-in table of
+// common extensions; "application/octet-stream" when neither knows it.
+std::string ContentTypeOfFile(std::string_view fileName);

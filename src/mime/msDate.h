@@ -1,0 +1,18 @@
+// The date of a "Date" header, as a day count like the desktop's date values.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Days since 1899-12-30 with the time of day as fraction; 0 means "no date".
+using TDateTime = double;
+
+// Reads "Mon, 5 Feb 2001 10:12:00 +0100" style text as written (the zone is not applied).
+// Two-digit years 0..50 are 2000..2050, 51..99 are 1951..1999. zone receives what follows
+// the time, trimmed, cut to maxZoneLength. Text without a time, or with a day or year that is
+// not a number, or an impossible date gives 0 and an empty zone.
+TDateTime ParseDate(std::string_view text, std::size_t maxZoneLength, std::string& zone);
+
+// Builds a date value; returns 0 for an impossible date.
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second);
