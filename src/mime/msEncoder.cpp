@@ -1,1 +1,443 @@
+// The message writer. Output is collected in memory and handed to the stream in large
+// pieces: a message is written line by line, and a system call per line would dominate.
 #include "mime/msEncoder.h"
+
+#include <chrono>
+#include <random>
+
+#include "mime/msCoders.h"
+#include "mime/msExceptions.h"
+#include "mime/msHeaderWords.h"
+#include "mime/msPump.h"
+#include "mime/msQuotedPrintable.h"
+#include "mime/msmsg.h"
+
+namespace {
+constexpr std::size_t kFlushSize = 1 << 20;
+constexpr const char* kEncodingNames[] = {"7 bit", "Base64", "Quoted-Printable"};
+constexpr const char* kStandardFields[] = {"From",    "To",           "CC",           "BCC",
+                                           "Return-Receipt-To", "X-Priority", "Subject", "Mime-Version",
+                                           "Content-Type", "X-Encoding", "Content-Transfer-Encoding"};
+
+std::string LowerLastComponent(std::string_view fileName) { return LowerCase(LastPathComponent(fileName)); }
+bool IsAlternativeName(std::string_view fileName) { return LowerLastComponent(fileName).starts_with("_alt."); }
+
+bool LinesHave8Bit(const TStringList& lines)
+{
+    for (const std::string& line : lines)
+        if (Has8BitBytes(line))
+            return true;
+    return false;
+}
+
+bool IsTextType(std::string_view contentType) { return StartsWithNoCase(contentType, "text/"); }
+
+std::string JoinLines(const TStringList& lines)
+{
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::mt19937& BoundaryGenerator()
+{
+    static std::mt19937 generator = [] {
+        std::random_device device;
+        auto clock = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::seed_seq seed{device(), device(), clock};
+        return std::mt19937(seed);
+    }();
+    return generator;
+}
+}  // namespace
+
+TmsCustomEncoder::TmsCustomEncoder(TmsCustomMessage& message, TmsStream& stream) : message_(message), stream_(stream)
+{
+    for (const std::string& line : message_.Body())
+        if (line.size() > kShortTextMax) {
+            longLines_ = true;
+            break;
+        }
+    body8Bit_ = LinesHave8Bit(message_.Body());
+}
+
+void TmsCustomEncoder::WriteLine(std::string_view text)
+{
+    out_.append(text);
+    out_.append("\r\n");
+    if (out_.size() >= kFlushSize)
+        Flush();
+}
+
+void TmsCustomEncoder::Flush()
+{
+    stream_.Write(out_);
+    out_.clear();
+    PumpWork(kFlushSize);
+}
+
+std::string TmsCustomEncoder::NewBoundary()
+{
+    std::uniform_int_distribution<int> digit(0, 8);
+    std::string boundary;
+    do {
+        boundary.clear();
+        for (int i = 0; i < 8; ++i)
+            boundary += static_cast<char>('0' + digit(BoundaryGenerator()));
+    } while (boundary == lastBoundary_);
+    lastBoundary_ = boundary;
+    ProcessMessages();
+    return boundary;
+}
+
+void TmsCustomEncoder::CheckHeaderValue(std::string_view field, std::string_view value)
+{
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        throw EMessageError("Line break in the header field " + std::string(field));
+}
+
+void TmsCustomEncoder::CheckAttachmentHeaders(const TmsAttItem& item)
+{
+    CheckHeaderValue("Content-Type", item.ContentType());
+    CheckHeaderValue("filename", item.FileName());
+}
+
+std::string TmsCustomEncoder::DisplayName(std::string_view name, bool quoteDots, std::size_t lineUsed) const
+{
+    CheckHeaderValue("display name", name);
+    if (Has8BitBytes(name))
+        return EncodeUtf8HeaderWords(name, lineUsed);
+    std::string shown(name);
+    if (quoteDots && shown.find('"') == std::string::npos && shown.find('.') != std::string::npos)
+        shown = "\"" + shown + "\"";
+    if (message_.CharSet() == csISO2022jp && message_.Encoding() == meMIME)
+        shown = EncodeHeaderWord(shown);
+    return shown;
+}
+
+std::string TmsCustomEncoder::SubjectText(std::string_view subject, std::size_t lineUsed) const
+{
+    CheckHeaderValue("Subject", subject);
+    if (Has8BitBytes(subject))
+        return EncodeUtf8HeaderWords(subject, lineUsed);
+    if (message_.CharSet() == csISO2022jp && message_.Encoding() == meMIME)
+        return EncodeHeaderWord(subject);
+    return std::string(subject);
+}
+
+void TmsCustomEncoder::WriteOwnHeaders()
+{
+    TmsHeaders& headers = message_.Headers();
+    for (const char* field : kStandardFields)
+        RemoveHeader(headers, field);
+    for (const std::string& line : headers) {
+        CheckHeaderValue("line", line);
+        WriteLine(line);
+    }
+}
+
+void TmsCustomEncoder::EncodeMessage()
+{
+    stream_.SetPosition(0);
+    out_.clear();
+    WriteKindHeaders();
+    if (message_.Encoding() == meUU) {
+        WriteUUEncoded();
+    } else {
+        const std::string contentType = message_.ContentType();
+        const bool hasAttachments = message_.Attachments().Count() > 0;
+        if (contentType == "multipart/mixed")
+            WriteMultipart(false);
+        else if (contentType == "multipart/alternative")
+            WriteMultipart(true);
+        else if (contentType == "text/plain")
+            hasAttachments ? WriteSingleAttachment() : WritePlainBody();
+        else if (contentType == "text/html" || contentType == "text/rtf")
+            // An HTML- or RTF-only message keeps its source in the one attachment.
+            message_.Body().empty() && hasAttachments ? WriteSingleAttachment() : WriteFormattedBody(contentType);
+        else
+            hasAttachments ? WriteSingleAttachment() : WritePlainBody();
+    }
+    Flush();
+}
+
+std::string TmsCustomEncoder::EightBitCharset(std::string_view text) const
+{
+    const std::string& recorded = message_.BodyCharset();
+    if (!recorded.empty() && recorded != "us-ascii" && recorded != "ascii")
+        return recorded;
+    return IsValidUtf8(text) ? "utf-8" : "windows-1252";
+}
+
+void TmsCustomEncoder::WriteTextPartHeaders()
+{
+    std::string charset;
+    bool quoted = longLines_ || body8Bit_;
+    if (body8Bit_) {
+        charset = EightBitCharset(JoinLines(message_.Body()));
+    } else if (message_.CharSet() == csISO8859) {
+        charset = "iso-8859-1";
+        quoted = true;
+    } else {
+        charset = message_.CharSet() == csISO2022jp ? "iso-2022-jp" : "us-ascii";
+    }
+    WriteLine("Content-Type: text/plain; charset=\"" + charset + "\"");
+    WriteLine(quoted ? "Content-Transfer-Encoding: quoted-printable" : "Content-Transfer-Encoding: 7bit");
+}
+
+void TmsCustomEncoder::WriteBodyLines()
+{
+    if (message_.CharSet() == csISO8859 || longLines_ || body8Bit_) {
+        QPEncodeText(JoinLines(message_.Body()), out_);
+        if (out_.size() >= kFlushSize)
+            Flush();
+    } else {
+        for (const std::string& line : message_.Body())
+            WriteLine(line);
+    }
+}
+
+void TmsCustomEncoder::WritePlainBody()
+{
+    WriteTextPartHeaders();
+    WriteLine("");
+    WriteBodyLines();
+}
+
+void TmsCustomEncoder::WriteFormattedBody(const std::string& contentType)
+{
+    std::string text = JoinLines(message_.Body());
+    std::string header = contentType == "text/html" ? "Content-Type: text/html" : "Content-Type: text/rtf";
+    if (body8Bit_)
+        header += "; charset=\"" + EightBitCharset(text) + "\"";
+    else if (message_.CharSet() != csUSASCII)
+        header += "; charset=\"iso-8859-1\"";
+    WriteLine(header);
+    WriteLine("Content-Transfer-Encoding: quoted-printable");
+    WriteLine("");
+    QPEncodeText(text, out_);
+}
+
+int TmsCustomEncoder::EffectiveEncoding(const TmsAttItem& item) const
+{
+    int encoding = item.Encoding() <= 2 ? item.Encoding() : 1;
+    // 8-bit text sent as "7 bit" would arrive corrupted: it goes quoted-printable.
+    if (encoding == 0 && IsTextType(item.ContentType()) && Has8BitBytes(item.Data().Bytes()))
+        encoding = 2;
+    return encoding;
+}
+
+std::string TmsCustomEncoder::EncodingName(const TmsAttItem& item) const
+{
+    int encoding = EffectiveEncoding(item);
+    if (encoding == 0 && Has8BitBytes(item.Data().Bytes()))
+        return "8bit";
+    return kEncodingNames[encoding];
+}
+
+std::string TmsCustomEncoder::PartContentType(std::string_view type, const TmsAttItem& item) const
+{
+    std::string result(type);
+    const std::string& data = item.Data().Bytes();
+    if (IsTextType(type) && Has8BitBytes(data) && FindNoCase(type, "charset") == std::string_view::npos)
+        result += "; charset=\"" + EightBitCharset(data) + "\"";
+    return result;
+}
+
+void TmsCustomEncoder::WriteAttachmentData(const TmsAttItem& item)
+{
+    const std::string& data = item.Data().Bytes();
+    switch (EffectiveEncoding(item)) {
+    case 1:
+        Base64EncodeBody(data, out_);
+        break;
+    case 2:
+        QPEncodeText(data, out_);
+        break;
+    default:
+        for (const std::string& line : SplitLines(data))
+            WriteLine(line);
+        break;
+    }
+    if (out_.size() >= kFlushSize)
+        Flush();
+}
+
+void TmsCustomEncoder::WriteSingleAttachment()
+{
+    const TmsAttItem& item = message_.Attachments().Items(0);
+    std::string name(LastPathComponent(item.FileName()));
+    CheckAttachmentHeaders(item);
+    std::string lower = LowerCase(name);
+    bool ordinary = false;
+    if (lower == "_htmbody.htm") {
+        WriteLine("Content-Type: " + PartContentType("text/html", item));
+    } else if (lower == "_rtfbody.rtf") {
+        WriteLine("Content-Type: " + PartContentType("text/rtf", item));
+    } else {
+        ordinary = true;
+        WriteLine("Content-Type: " + PartContentType(item.ContentType(), item) + "; name=\"" + name + "\"");
+    }
+    WriteLine("Content-Transfer-Encoding: " + EncodingName(item));
+    if (ordinary)
+        WriteLine("Content-Disposition: attachment; filename=\"" + name + "\"");
+    WriteLine("");
+    WriteAttachmentData(item);
+}
+
+void TmsCustomEncoder::WriteMultipart(bool alternative)
+{
+    const TmsAttList& attachments = message_.Attachments();
+    const bool bodyEmpty = message_.Body().empty();
+    const std::string first = attachments.Count() > 0 ? LowerLastComponent(attachments.Items(0).FileName()) : "";
+    bool htmlFirst = bodyEmpty && first == "_htmbody.htm";
+    bool rtfFirst = bodyEmpty && first == "_rtfbody.rtf";
+    bool alternativesFirst = first.starts_with("_alt.");
+
+    std::string boundary = NewBoundary();
+    std::string outer;
+    WriteLine("Content-Type: " + message_.ContentType() + "; boundary=\"" + boundary + "\"");
+    WriteLine("");
+    WriteLine("This is a multipart message in MIME format");
+    WriteLine("");
+    WriteLine("--" + boundary);
+    if (!alternative && alternativesFirst) {
+        outer = boundary;
+        boundary = NewBoundary();
+        WriteLine("Content-Type:  multipart/alternative; boundary=\"" + boundary + "\"");
+        WriteLine("Content-Transfer-Encoding: 7bit");
+        WriteLine("");
+        WriteLine("--" + boundary);
+    }
+    if (!bodyEmpty) {
+        WriteTextPartHeaders();
+        WriteLine("");
+        WriteBodyLines();
+        WriteLine("");
+        WriteLine("--" + boundary);
+    }
+    for (std::size_t i = 0; i < attachments.Count(); ++i) {
+        const TmsAttItem& item = attachments.Items(i);
+        if (i > 0) {
+            // One empty line ends the previous part's data: a second one would become part
+            // of the data of a 7-bit or quoted-printable attachment at every reader.
+            WriteLine("--" + boundary);
+            htmlFirst = rtfFirst = false;
+        }
+        std::string name(LastPathComponent(item.FileName()));
+        CheckAttachmentHeaders(item);
+        bool bare = alternative || alternativesFirst || htmlFirst || rtfFirst || name.empty();
+        if (bare)
+            WriteLine("Content-Type: " + PartContentType(item.ContentType(), item));
+        else
+            WriteLine("Content-Type: " + PartContentType(item.ContentType(), item) + "; name=\"" + name + "\"");
+        WriteLine("Content-Transfer-Encoding: " + EncodingName(item));
+        if (!bare)
+            WriteLine("Content-Disposition: attachment; filename=\"" + name + "\"");
+        WriteLine("");
+        WriteAttachmentData(item);
+        WriteLine("");
+        if (i + 1 == attachments.Count()) {
+            WriteLine("--" + boundary + "--");
+        } else if (alternativesFirst && !IsAlternativeName(attachments.Items(i + 1).FileName())) {
+            alternativesFirst = false;
+            WriteLine("--" + boundary + "--");
+            boundary = outer;
+        }
+    }
+}
+
+void TmsCustomEncoder::WriteUUEncoded()
+{
+    WriteLine("");
+    for (const std::string& line : message_.Body())
+        WriteLine(line);
+    const TmsAttList& attachments = message_.Attachments();
+    for (std::size_t i = 0; i < attachments.Count(); ++i) {
+        const TmsAttItem& item = attachments.Items(i);
+        WriteLine("");
+        WriteLine("begin 600 " + std::string(LastPathComponent(item.FileName())));
+        std::string_view data = item.Data().Bytes();
+        std::size_t offset = 0;
+        for (;;) {
+            std::size_t n = std::min<std::size_t>(45, data.size() - offset);
+            WriteLine(UUEncodeLine(data.substr(offset, n)));
+            offset += n;
+            if (n < 45)
+                break;
+        }
+        WriteLine("`");
+        WriteLine("end");
+    }
+}
+
+TmsMessageEncoder::TmsMessageEncoder(TmsMessage& message, TmsStream& stream)
+    : TmsCustomEncoder(message, stream), mail_(message)
+{
+}
+
+void TmsMessageEncoder::WriteAddressField(std::string_view name, const TmsAddressList& list)
+{
+    if (list.Count() == 0)
+        return;
+    std::string field(name);
+    if (!field.ends_with(':'))
+        field += ':';
+    if (field.size() < 10)
+        field.resize(10, ' ');
+    const std::string indent(10, ' ');
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const TmsMailAddress& entry = list.Items(i);
+        CheckHeaderValue(name, entry.Address());
+        std::string line = i == 0 ? field : indent;
+        line += DisplayName(entry.Name(), true, line.size());
+        line += " <" + entry.Address() + ">";
+        if (i + 1 < list.Count())
+            line += ',';
+        WriteLine(line);
+    }
+}
+
+void TmsMessageEncoder::WriteKindHeaders()
+{
+    CheckHeaderValue("From", mail_.Sender().Address());
+    WriteLine("From:     " + DisplayName(mail_.Sender().Name(), true, 10) + " <" + mail_.Sender().Address() + ">");
+    WriteAddressField("To", mail_.Recipients());
+    WriteAddressField("CC", mail_.CC());
+    if (mail_.ReturnReceipt())
+        WriteLine("Return-Receipt-To: <" + mail_.Sender().Address() + ">");
+    if (mail_.Priority() == ptHigh)
+        WriteLine("X-Priority: 1");
+    else if (mail_.Priority() == ptLow)
+        WriteLine("X-Priority: 5");
+    WriteOwnHeaders();
+    if (!mail_.Subject().empty())
+        WriteLine("Subject: " + SubjectText(mail_.Subject(), 9));
+    if (mail_.Encoding() == meMIME)
+        WriteLine("Mime-Version: 1.0");
+}
+
+TmsArticleEncoder::TmsArticleEncoder(TmsArticle& article, TmsStream& stream)
+    : TmsCustomEncoder(article, stream), article_(article)
+{
+}
+
+void TmsArticleEncoder::WriteKindHeaders()
+{
+    CheckHeaderValue("From", article_.Sender().Address());
+    CheckHeaderValue("Newsgroups", article_.NewsGroups());
+    WriteLine("From:     " + DisplayName(article_.Sender().Name(), false, 10) + " <" + article_.Sender().Address() + ">");
+    WriteLine("Newsgroups: " + article_.NewsGroups());
+    WriteOwnHeaders();
+    if (!article_.Subject().empty())
+        WriteLine("Subject:  " + SubjectText(article_.Subject(), 10));
+    if (article_.Encoding() == meMIME)
+        WriteLine("Mime-Version: 1.0");
+}

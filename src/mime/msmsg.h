@@ -102,6 +102,7 @@ public:
 
     // The computed content type (stored back into the field).
     std::string ContentType();
+    std::string ComputedContentType() const;
     void SetContentType(std::string_view type) { contentType_ = ShortText(LowerCase(type)); }
     TmsMsgEncoding Encoding() const { return encoding_; }
     void SetEncoding(TmsMsgEncoding encoding) { encoding_ = encoding; }
