@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -12,7 +13,15 @@ std::vector<TmsTimer*>& Timers()
     static std::vector<TmsTimer*> timers;
     return timers;
 }
+
+TTimerErrorDisplay& ErrorDisplay()
+{
+    static TTimerErrorDisplay display = [](const std::exception& error) { std::cerr << error.what() << '\n'; };
+    return display;
+}
 }  // namespace
+
+void SetTimerErrorDisplay(TTimerErrorDisplay display) { ErrorDisplay() = std::move(display); }
 
 TmsTimer::TmsTimer()
 {
@@ -51,10 +60,11 @@ void TmsTimer::Poll()
     auto now = std::chrono::steady_clock::now();
     while (Running() && now >= nextTick_) {
         nextTick_ += std::chrono::milliseconds(interval_);
-        // A failing tick handler must not stop the timer; the GUI shows its own errors.
+        // A failing tick handler must not stop the timer.
         try {
             onTimer_(*this);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            ErrorDisplay()(error);
         }
     }
 }

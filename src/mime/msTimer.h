@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <functional>
 
 class TmsTimer {
@@ -36,6 +37,11 @@ private:
 
 // Lets every running TmsTimer tick that is due; the wait loops call it between polls.
 void DispatchTimers();
+
+// Shows an error that escaped a tick handler; the application installs its own error
+// display, the default writes to standard error. The timer keeps running either way.
+using TTimerErrorDisplay = std::function<void(const std::exception& error)>;
+void SetTimerErrorDisplay(TTimerErrorDisplay display);
 
 class TmsTimeCounter {
 public:
