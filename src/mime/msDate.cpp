@@ -1,1 +1,156 @@
+// Reading the "Date" header. Mail carries every imaginable date text, so the reader takes
+// numbers digit by digit and gives 0 for anything it cannot place instead of raising.
 #include "mime/msDate.h"
+
+#include <algorithm>
+#include <array>
+
+#include "mime/msText.h"
+#include "mime/msaddred.h"
+
+namespace {
+constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+constexpr double kSecondsPerDay = 86400.0;
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A non-negative number of at most nine digits and nothing else; -1 otherwise.
+int ReadNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 9)
+        return -1;
+    int number = 0;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// The month named in the word, 1..12, or 0.
+int MonthIn(std::string_view text)
+{
+    for (std::size_t m = 0; m < kMonths.size(); ++m)
+        if (text.find(kMonths[m]) != std::string_view::npos)
+            return static_cast<int>(m) + 1;
+    return 0;
+}
+
+// "HH:MM" or "HH:MM:SS" as a fraction of a day. A time that cannot be read counts as
+// midnight: the date alone is still worth showing.
+double TimeOfDay(std::string_view text)
+{
+    int parts[3] = {0, 0, 0};
+    int count = 0;
+    for (;;) {
+        if (count == 3)
+            return 0;
+        std::size_t colon = text.find(':');
+        parts[count++] = ReadNumber(text.substr(0, colon));
+        if (colon == std::string_view::npos)
+            break;
+        text.remove_prefix(colon + 1);
+    }
+    if (count < 2)
+        return 0;
+    // A leap second is shown as the last second of its minute.
+    if (parts[2] == 60)
+        parts[2] = 59;
+    if (parts[0] < 0 || parts[0] > 23 || parts[1] < 0 || parts[1] > 59 || parts[2] < 0 || parts[2] > 59)
+        return 0;
+    return (parts[0] * 3600 + parts[1] * 60 + parts[2]) / kSecondsPerDay;
+}
+
+// Days from 1899-12-30 to the given day of the proleptic Gregorian calendar.
+long DaysFromEpoch(int year, int month, int day)
+{
+    long y = year - (month <= 2 ? 1 : 0);
+    long era = (y >= 0 ? y : y - 399) / 400;
+    long yearOfEra = y - era * 400;
+    long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    constexpr long kEpochFromCivilZero = 693899;  // 1899-12-30 counted from 0000-03-01
+    return era * 146097 + dayOfEra - kEpochFromCivilZero;
+}
+
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+bool IsValidDate(int year, int month, int day)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    return day <= (month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1]);
+}
+
+// Before the epoch the day count is negative while the time of day still counts forward.
+TDateTime Combine(int year, int month, int day, double time)
+{
+    double days = static_cast<double>(DaysFromEpoch(year, month, day));
+    return days < 0 ? days - time : days + time;
+}
+
+std::string_view UpToBlank(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+std::string_view AfterBlank(std::string_view text)
+{
+    std::size_t blank = text.find(' ');
+    return blank == std::string_view::npos ? std::string_view{} : TrimView(text.substr(blank + 1));
+}
+}  // namespace
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second)
+{
+    if (!IsValidDate(year, month, day))
+        return 0;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return 0;
+    return Combine(year, month, day, (hour * 3600 + minute * 60 + second) / kSecondsPerDay);
+}
+
+TDateTime ParseDate(std::string_view text, std::size_t maxZoneLength, std::string& zone)
+{
+    zone.clear();
+    std::string upper = UpperCase(StripQuotes(text));
+    std::replace(upper.begin(), upper.end(), '\t', ' ');
+    std::string_view rest = upper;
+    std::size_t firstDigit = 0;
+    while (firstDigit < rest.size() && !IsDigit(rest[firstDigit]))
+        ++firstDigit;
+    rest = TrimView(rest.substr(firstDigit));
+    if (rest.size() < 2)
+        return 0;
+
+    int day = ReadNumber(UpToBlank(rest));
+    rest = AfterBlank(rest);
+    // The month normally is the next word; only when it is not there is the rest searched,
+    // so that a zone comment such as "(Myanmar Standard Time)" does not name the month.
+    int month = MonthIn(UpToBlank(rest));
+    if (month == 0)
+        month = MonthIn(rest);
+    if (day < 0 || month == 0)
+        return 0;
+
+    std::size_t yearStart = 0;
+    while (yearStart < rest.size() && !IsDigit(rest[yearStart]))
+        ++yearStart;
+    rest = rest.substr(yearStart);
+    int year = ReadNumber(UpToBlank(rest));
+    rest = AfterBlank(rest);
+    if (year < 0 || rest.empty())
+        return 0;
+    if (year <= 50)
+        year += 2000;
+    else if (year <= 99)
+        year += 1900;
+
+    std::string_view timeText = UpToBlank(rest);
+    if (!timeText.empty() && timeText.back() == ',')
+        timeText.remove_suffix(1);
+    if (!IsValidDate(year, month, day))
+        return 0;
+    zone = std::string(CutUtf8(AfterBlank(rest), maxZoneLength));
+    return Combine(year, month, day, TimeOfDay(timeText));
+}

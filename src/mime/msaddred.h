@@ -18,12 +18,14 @@ using TmsHeaders = TStringList;
 // keep their full raw length), the decoded value at most 255 bytes.
 std::string GetHeaderValue(const TmsHeaders& lines, std::string_view name);
 // Every address entry of every line that begins with the name (no colon added, so "TO"
-// also matches "Tolerance:"), continuation lines included; commas inside double quotes do
-// not split. Entries are trimmed, decoded and at most 255 bytes. The list is cleared first.
+// also matches "Tolerance:"). Each field is unfolded with its continuation lines, then split
+// at the commas outside double quotes. Entries are trimmed, decoded and at most 255 bytes;
+// empty pieces are no entries. The list is cleared first.
 void GetHeaderAddresses(const TmsHeaders& lines, std::string_view name, TStringList& list);
 // Removes the first field of that name with its continuation lines.
 void RemoveHeader(TmsHeaders& lines, std::string_view name);
-// The value of a parameter ("boundary", "name") in a header value, or empty.
+// The value of a parameter ("boundary", "name") in a header value, or empty: the text
+// between double quotes, or an unquoted value up to a blank or ";".
 std::string GetParamValue(std::string_view param, std::string_view value);
 // The type token: the text up to the first blank or ";", trimmed.
 std::string GetMimeType(std::string_view value);
