@@ -1,0 +1,320 @@
+#!/usr/bin/python3
+"""Reads real-world messages with `brisko-cli dump` and compares the result with what an
+independent reader, Python's email package, made of them (EXPECTED.jsonl beside them).
+
+Usage: check_corpus.py BRISKO_CLI CORPUS_DIR
+
+Every message must be read without a crash or a hang, giving one JSON line. Beyond that
+the two readers follow different rules: ours keeps one sender, unfolds only one level of
+alternatives, takes the first part as the body whatever its type (unless it is base64 or
+names a file), keeps message/* and deeper multipart parts whole, reads a message without MIME-Version as plain text and
+keeps a message it cannot follow whole as "original.eml". So each message has its own
+list of checks below, and a note saying why the other fields are not compared.
+
+Comparisons: addresses exactly; display names and subjects after NFC normalisation, with
+runs of folding white space taken as one blank (our header unfolding joins continuation
+lines with one blank); body and attachment texts by sha256 of their line-end neutral form
+(CR LF and CR made LF, trailing line ends removed), binary attachments by the sha256 of
+their decoded bytes; attachment names with Python's decoded file name.
+"""
+
+import email
+import email.policy
+import hashlib
+import json
+import re
+import subprocess
+import sys
+import unicodedata
+from dataclasses import dataclass, field
+from pathlib import Path
+
+TIMEOUT_SECONDS = 120
+HEADER_FIELDS = ("sender", "to", "cc", "subject")
+FAILURE_LINES = ("The following error has been occured while processing the message:",
+                 "{error}",
+                 "The original message will be stored as an attachment")
+
+
+@dataclass(frozen=True)
+class Att:
+    """One of our attachments and the Python leaf holding the same data.
+
+    data: "sha256" compares the decoded bytes; "text" the line-end neutral text (Python
+    has it for text/* leaves); "neutral" makes Python's bytes of a 7-bit non-text leaf
+    line-end neutral here, after checking that they are the bytes EXPECTED recorded.
+    """
+    name: str
+    leaf: str
+    data: str
+    name_differs: str = ""
+
+
+@dataclass(frozen=True)
+class Sample:
+    fields: tuple
+    body: str = None
+    atts: tuple = ()
+    failure: str = None
+    note: str = ""
+
+
+ALL = HEADER_FIELDS
+NO_SENDER_NAME = ("sender_address", "to", "cc", "subject")
+NO_TO = ("sender", "cc", "subject")
+GROUP_TO = ("To holds only an empty group ('... :;'), which our address rules keep as one "
+            "entry without '@' while Python lists no address")
+NO_MIME = "no MIME-Version: read as plain text, the body is all text after the header"
+
+SAMPLES = {
+    "cpython__msg_36.eml": Sample(
+        NO_TO, body="1",
+        note=GROUP_TO + "; the second part, a multipart/alternative after the text, is kept "
+        "whole as att0.txt (only a first-part alternative is unfolded)"),
+    "enmime__mail_html-only-inline.eml": Sample(
+        ALL,
+        note="the alternative's first part is multipart/related, whose whole text becomes the "
+        "body (one level of alternatives is unfolded); Python lists the HTML and PNG inside"),
+    "enmime__malformed-multiple-address-header-values.eml": Sample(
+        NO_SENDER_NAME, body="1", atts=(Att("test.txt", "3", "text"),),
+        note="From holds two mailboxes without a comma: the one sender gets the first address "
+        "and the rest of the line as name; test.pdf's base64 ends in an incomplete group "
+        "('Rnh'), which our decoder drops (2 bytes) while Python pads and decodes it"),
+    "flanker__disposition-notification.eml": Sample(
+        ALL, body="1",
+        note="the message/disposition-notification and message/rfc822 parts are kept whole "
+        "(att0.txt, att1.txt); Python parses them into fields and an enclosed body"),
+    "flanker__signed.eml": Sample(
+        ALL, atts=(Att("att0.txt", "1", "sha256"), Att("smime.p7s", "2", "sha256")),
+        note="the first part is base64, so it is the first attachment and there is no body"),
+    "mailparser-rs__malformed_002.eml": Sample(
+        ALL, note=NO_MIME + "; Python parses a multipart without any boundary line"),
+    "mailparser-rs__malformed_010.eml": Sample(
+        ALL, note=NO_MIME + "; Python unfolds the nested message/rfc822 parts"),
+    "mailparser-rs__rfc_000.eml": Sample(
+        ALL, body="1", atts=(Att("att0.txt", "2", "text"), Att("att2.txt", "4", "text")),
+        note="multipart/parallel (att1.txt) and message/rfc822 (att3.txt) are kept whole, "
+        "Python lists their leaves"),
+    "mailparser-rs__thirdparty_007.eml": Sample(
+        ALL, note=NO_MIME + " (a multipart/digest)"),
+    "mime4j__obsolete.eml": Sample(
+        ALL,
+        note="obsolete header syntax: 'Subject :' is no Subject field for either reader; "
+        "Python ends the header block at the first line that is no field and takes the rest "
+        "as body, ours runs to the first empty line (a blank-only line continues a field)"),
+    "mimekit__delivery-status-multiple-blank-lines.eml": Sample(ALL, note=NO_MIME),
+    "mimekit__rfc2046.1.eml": Sample(
+        ALL, atts=(Att("att0.txt", "1", "text"),),
+        note="message/partial is a single-part attachment for our reader; Python parses its "
+        "content as a message without header, whose text is the same"),
+    "mimetreeparser__8bitencoded.eml": Sample(
+        ALL, body="1", atts=(Att("_alt.0", "2", "text"),)),
+    "mimetreeparser__signed-forward-openpgp-signed-encrypted_part1.eml": Sample(
+        ALL, atts=(Att("signature.asc", "2", "neutral"),),
+        note="the signed part is multipart/mixed (not an alternative), whose whole text becomes "
+        "the body; Python lists the leaves inside it"),
+    "phpmimemail__m0011.eml": Sample(
+        ALL, body="1", atts=(Att("file.txt", "2", "sha256"),)),
+    "phpmimemail__m0020.eml": Sample(
+        ALL, body="1", atts=(Att("_alt.0", "2", "sha256"), Att("_alt.1", "3", "sha256"))),
+    "rubymail__attachment_message_rfc822_inline_image.eml": Sample(
+        ALL,
+        note="the first part is multipart/related, whose whole text becomes the body; the "
+        "attached message is kept whole as Testmail.eml, Python parses it"),
+    "rubymail__content_transfer_encoding_empty.eml": Sample(
+        ("sender", "to", "cc"), body="",
+        note="the subject is raw 8-bit Big5: Python reads it as Latin-1, our model keeps the "
+        "bytes (the dump shows them as windows-1252)"),
+    "rubymail__japanese_attachment_long_name.eml": Sample(
+        ALL, atts=(Att("かきくけこかきくけこかきくけこかきくけこかきくけこ.txt", "1", "sha256"),),
+        note="the only part is a text file (a name and disposition attachment), so there is no "
+        "body"),
+    "rubymail__utf8_headers.eml": Sample(ALL, body=""),
+    "sacorpus__00329.af4af411fb1268d1461b29fa2d2145a3.eml": Sample(
+        NO_TO, body="",
+        note=GROUP_TO + "; " + NO_MIME + " (the HTML source, as in Python's text/html root)"),
+    "sacorpus__00869.0fbb783356f6875063681dc49cfcb1eb.eml": Sample(
+        ALL, body="1.1",
+        atts=(Att("_alt.0", "1.2", "text"), Att("_1644899_aster300.jpg", "2", "sha256"),
+              Att("nothing.gif", "3", "sha256"), Att("grey_pixel.gif", "4", "sha256"),
+              Att("startquote.gif", "5", "sha256"), Att("endquote.gif", "6", "sha256"))),
+    "sacorpus__00949.690398fb3aa163317614dc81757c23ef.eml": Sample(
+        NO_TO, body="1", atts=(Att("ezm.jpg", "2", "sha256"),),
+        note=GROUP_TO + "; the first part is text/html, so the body holds the HTML source"),
+    "sacorpus__01436.dc449ba377210e77d84647619e49c872.eml": Sample(
+        ALL, body="1", atts=(Att("att1.txt", "3", "text"),),
+        note="the delivery-status part is kept whole (att0.txt), Python keeps only its parsed "
+        "fields"),
+    "sisimai__arf-15.eml": Sample(
+        ALL, body="1",
+        note="the feedback-report and message/rfc822 parts are kept whole"),
+    "sisimai__lhost-amazonworkmail-04.eml": Sample(
+        ALL, body="1", atts=(Att("winmail.dat", "3", "sha256"),),
+        note="the attached message is kept whole (att0.txt); content types are not compared: "
+        "ours come from the file name's extension"),
+    "sisimai__lhost-gmx-04.eml": Sample(ALL, body=""),
+    "sisimai__lhost-office365-12.eml": Sample(
+        ALL, failure="Cannot find boundary",
+        note="the nested alternative's boundary parameter stands on a line of its own without "
+        "a leading blank, so that part has no boundary: our reader keeps the whole message as "
+        "original.eml, Python lists the part as one leaf"),
+    "zbateson__m2005.eml": Sample(
+        ALL,
+        atts=(Att("2aa3ed95.png", "1.2", "sha256"), Att("2aa3edd1.png", "1.3", "sha256"),
+              Att("blueball.png", "2", "sha256"), Att("greenball.png", "3", "sha256")),
+        note="the first part is multipart/related with type=\"multipart/alternative\", which "
+        "the reader takes for nested alternatives (its type test looks for the text anywhere in "
+        "the value): the body holds the raw alternative, the related images follow as "
+        "attachments; the 8-bit byte of the subject stands inside an iso-8859-1 word, so both "
+        "readers agree"),
+    "zbateson__m2013.eml": Sample(
+        ALL, body="1",
+        atts=(Att("HasenundFrösche.txt", "2", "sha256",
+                  name_differs="the name is raw Latin-1, which Python cannot decode"),
+              Att("farmerandstork.txt", "3", "text")),
+        note="the 8-bit byte of the subject stands inside an iso-8859-1 word, so both readers "
+        "agree"),
+}
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def neutral_text(data):
+    return data.replace(b"\r\n", b"\n").replace(b"\r", b"\n").rstrip(b"\n")
+
+
+def same_text(text):
+    return re.sub(r"[ \t\r\n]+", " ", unicodedata.normalize("NFC", text or "")).strip()
+
+
+def python_leaf_bytes(raw, path):
+    message = email.message_from_bytes(raw, policy=email.policy.compat32)
+    for step in path.split(".") if path else []:
+        message = message.get_payload()[int(step) - 1]
+    return message.get_payload(decode=True)
+
+
+@dataclass
+class Report:
+    passed: int = 0
+    failures: list = field(default_factory=list)
+
+    def check(self, sample, what, ours, theirs):
+        if ours == theirs:
+            self.passed += 1
+        else:
+            self.failures.append(f"{sample}: {what}: ours {ours!r}, expected {theirs!r}")
+
+    def fail(self, sample, what):
+        self.failures.append(f"{sample}: {what}")
+
+
+def dump(cli, path, report):
+    try:
+        run = subprocess.run([cli, "dump", str(path)], capture_output=True, timeout=TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        report.fail(path.name, f"no result within {TIMEOUT_SECONDS} s")
+        return None
+    lines = run.stdout.decode("utf-8").splitlines()
+    if run.returncode not in (0, 1) or len(lines) != 1:
+        report.fail(path.name, f"exit status {run.returncode}, {len(lines)} output lines; "
+                    f"stderr: {run.stderr.decode('utf-8', 'replace')[-2000:]}")
+        return None
+    result = json.loads(lines[0])
+    report.check(path.name, "read without raising", result["error"], None)
+    return result
+
+
+def compare_headers(name, spec, ours, expected, report):
+    senders = expected["from"]
+    first = senders[0] if senders else {"addr": "", "name": ""}
+    if "sender" in spec.fields or "sender_address" in spec.fields:
+        report.check(name, "sender address", ours["sender"]["address"], first["addr"])
+    if "sender" in spec.fields:
+        report.check(name, "sender name", same_text(ours["sender"]["name"]), same_text(first["name"]))
+    for key in ("to", "cc"):
+        if key in spec.fields:
+            report.check(name, f"{key} addresses", [a["address"] for a in ours[key]],
+                         [a["addr"] for a in expected[key]])
+    if "subject" in spec.fields:
+        report.check(name, "subject", same_text(ours["subject"]), same_text(expected["subject"]))
+
+
+def compare_parts(name, spec, ours, expected, raw, report):
+    leaves = {leaf["path"]: leaf for leaf in expected["parts"]}
+    if spec.body is not None:
+        report.check(name, f"body text = leaf '{spec.body}'", ours["body_text_sha256"],
+                     leaves[spec.body]["text_sha256"])
+    attachments = {a["name"]: a for a in ours["attachments"]}
+    for att in spec.atts:
+        mine = attachments.get(att.name)
+        if mine is None:
+            report.fail(name, f"no attachment {att.name!r} among {sorted(attachments)}")
+            continue
+        leaf = leaves[att.leaf]
+        what = f"{att.name} = leaf '{att.leaf}'"
+        if att.data == "sha256":
+            report.check(name, what + " bytes", mine["sha256"], leaf["sha256"])
+        elif att.data == "text":
+            report.check(name, what + " text", mine["text_sha256"], leaf["text_sha256"])
+        else:
+            data = python_leaf_bytes(raw, att.leaf)
+            report.check(name, what + " (Python's bytes as recorded)", sha256(data), leaf["sha256"])
+            report.check(name, what + " text", mine["text_sha256"], sha256(neutral_text(data)))
+        if leaf["filename"] is not None and not att.name_differs:
+            report.check(name, what + " name", unicodedata.normalize("NFC", att.name),
+                         unicodedata.normalize("NFC", leaf["filename"]))
+
+
+def compare_failure(name, spec, ours, expected, report):
+    body = "\n".join(FAILURE_LINES).format(error=spec.failure).encode("utf-8")
+    report.check(name, "failure lines in the body", ours["body_text_sha256"], sha256(body))
+    kept = [(a["name"], a["sha256"]) for a in ours["attachments"]]
+    report.check(name, "whole message kept", kept, [("original.eml", expected["sha256"])])
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    cli, folder = sys.argv[1], Path(sys.argv[2])
+    expected = {}
+    with open(folder / "EXPECTED.jsonl", encoding="utf-8") as lines:
+        for line in lines:
+            entry = json.loads(line)
+            expected[entry["file"]] = entry
+    files = sorted(p.name for p in folder.glob("*.eml"))
+    report = Report()
+    for missing in sorted((set(files) ^ set(SAMPLES)) | (set(files) - set(expected))):
+        report.fail(missing, "message, table entry and EXPECTED line must all exist")
+
+    for name in files:
+        path = folder / name
+        ours = dump(cli, path, report)
+        if ours is None or name not in SAMPLES or name not in expected:
+            continue
+        spec, reference = SAMPLES[name], expected[name]
+        raw = path.read_bytes()
+        report.check(name, "input bytes as recorded", sha256(raw), reference["sha256"])
+        compare_headers(name, spec, ours, reference["compat32"], report)
+        if spec.failure is not None:
+            compare_failure(name, spec, ours, reference, report)
+        compare_parts(name, spec, ours, reference["compat32"], raw, report)
+        print(f"{name}: {', '.join(spec.fields)}"
+              + (f", body = leaf '{spec.body}'" if spec.body is not None else "")
+              + "".join(f", {a.name} = leaf '{a.leaf}'"
+                        + (f" (name not compared: {a.name_differs})" if a.name_differs else "")
+                        for a in spec.atts)
+              + (f", kept whole after \"{spec.failure}\"" if spec.failure else "")
+              + (f"; notes: {spec.note}" if spec.note else ""))
+
+    for failure in report.failures:
+        print("FAIL " + failure)
+    print(f"corpus: {len(files)} messages read, {report.passed} checks agreed, "
+          f"{len(report.failures)} failed")
+    sys.exit(1 if report.failures else 0)
+
+
+if __name__ == "__main__":
+    main()
