@@ -3,6 +3,8 @@
 //
 // The corpus is made once by gen_corpus.py (deterministic) in $BRISKO_BENCH_DIR
 // (default /tmp/brisko-bench): 1,000 messages, about 173 MB.
+// "bench_mime --read DIR" reads one folder as a whole process, "--peak FILE" reports the
+// peak memory of reading one file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -168,10 +170,34 @@ void PrintPeakMemory(const char* self)
 }
 }  // namespace
 
+// Reads every .eml file of a folder once, as a whole process, for timing side by side with
+// other readers (hyperfine).
+int ReadFolder(const std::string& folder)
+{
+    std::size_t messages = 0, bytes = 0, decoded = 0;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".eml")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        TmsMessage message;
+        message.LoadFromFile(file.string());
+        ++messages;
+        bytes += fs::file_size(file);
+        for (std::size_t i = 0; i < message.Attachments().Count(); ++i)
+            decoded += message.Attachments().Items(i).Data().Bytes().size();
+    }
+    std::printf("%zu messages, %zu bytes, %zu attachment bytes\n", messages, bytes, decoded);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--peak")
         return ReportPeak(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--read")
+        return ReadFolder(argv[2]);
     const Corpus& corpus = TheCorpus();
     std::printf("Corpus: %zu messages, %.1f MB; below 64 KB: %zu messages, %.1f MB\n", corpus.files.size(),
                 corpus.bytes / 1e6, corpus.smallFiles.size(), corpus.smallBytes / 1e6);
