@@ -3,6 +3,8 @@
 // size once more in memory.
 #include "mime/msDecoder.h"
 
+#include <algorithm>
+
 #include "mime/msCoders.h"
 #include "mime/msExceptions.h"
 #include "mime/msPartNames.h"
@@ -39,6 +41,33 @@ bool IsUUFrameLine(std::string_view line)
 }
 
 std::string PartCharset(std::string_view contentType) { return LowerCase(GetParamValue("charset", contentType)); }
+
+// The type as a clean "type/subtype" token, else "application/octet-stream". The item's type
+// is written again when the message is saved or forwarded: quotes, "=" or 8-bit bytes in it
+// would put words of the sender's choosing into that header.
+std::string PlainMimeType(std::string_view type)
+{
+    static constexpr char kSpecials[] = "()<>@,;:\\\"/[]?=";
+    auto isTokenChar = [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte > 32 && byte < 127 && std::string_view(kSpecials).find(c) == std::string_view::npos;
+    };
+    std::size_t slash = type.find('/');
+    bool plain = slash != std::string_view::npos && slash > 0 && slash + 1 < type.size() &&
+                 std::all_of(type.begin(), type.begin() + slash, isTokenChar) &&
+                 std::all_of(type.begin() + slash + 1, type.end(), isTokenChar);
+    return plain ? std::string(type) : "application/octet-stream";
+}
+
+// A part that names a file or calls itself an attachment, as a single-part message would be
+// judged by its name.
+bool IsAttachmentPart(const TmsHeaders& headers)
+{
+    std::string name = PartFileNameParam("name", GetHeaderValue(headers, "Content-Type"));
+    if (!name.empty() && name != "cc:Mail")
+        return true;
+    return StartsWithNoCase(GetHeaderValue(headers, "Content-Disposition"), "attachment");
+}
 }  // namespace
 
 TmsCustomDecoder::TmsCustomDecoder(std::string input) : lines_(std::move(input)) {}
@@ -270,7 +299,11 @@ void TmsCustomDecoder::ReadMultipart(const std::string& contentType)
 
     const std::string encoding = LowerCase(GetHeaderValue(partHeaders_, "Content-Transfer-Encoding"));
     bool headersRead = false;
-    if (encoding != "base64" || message_->CharSet() == csISO2022jp) {
+    if (IsAttachmentPart(partHeaders_)) {
+        // A text file sent without body lines comes first; read as the body it would lose
+        // its name and its place among the attachments.
+        headersRead = true;
+    } else if (encoding != "base64" || message_->CharSet() == csISO2022jp) {
         TPartEnd end = ReadBodyPart(partType, encoding);
         if (end == TPartEnd::EndOfData)
             throw EMessageParserError("Cannot find boundary");
@@ -363,7 +396,7 @@ std::unique_ptr<TmsAttItem> TmsCustomDecoder::NewItem(const TmsHeaders& headers,
     std::string contentType = GetHeaderValue(headers, "Content-Type");
     if (fromPart && contentType.empty())
         contentType = "text/plain";
-    const std::string typeToken = GetMimeType(contentType);
+    const std::string typeToken = PlainMimeType(GetMimeType(contentType));
     const std::uint8_t encoding = EncodingOf(LowerCase(GetHeaderValue(headers, "Content-Transfer-Encoding")));
     const std::size_t number = message_->Attachments().Count();
 

@@ -2,6 +2,7 @@
 // pieces: a message is written line by line, and a system call per line would dominate.
 #include "mime/msEncoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -15,9 +16,62 @@
 namespace {
 constexpr std::size_t kFlushSize = 1 << 20;
 constexpr const char* kEncodingNames[] = {"7 bit", "Base64", "Quoted-Printable"};
-constexpr const char* kStandardFields[] = {"From",    "To",           "CC",           "BCC",
-                                           "Return-Receipt-To", "X-Priority", "Subject", "Mime-Version",
-                                           "Content-Type", "X-Encoding", "Content-Transfer-Encoding"};
+// The fields the writer writes itself. "Content-Disposition" is among them because a message
+// read from a single-part attachment keeps that part's disposition among its own lines, and
+// written with other content it would declare the whole new message an attachment.
+constexpr const char* kStandardFields[] = {"From", "To", "CC", "BCC", "Return-Receipt-To", "X-Priority",
+                                           "Subject", "Mime-Version", "Content-Type", "X-Encoding",
+                                           "Content-Transfer-Encoding", "Content-Disposition"};
+
+// The parameter with the file name: quoted as it is, or, when a quote or a control character
+// would break the quoted string, in the extended form (RFC 2231) that carries every byte.
+std::string NameParameter(std::string_view param, std::string_view name)
+{
+    auto needsExtended = [](char c) { return c == '"' || static_cast<unsigned char>(c) < 32 || c == 127; };
+    if (std::none_of(name.begin(), name.end(), needsExtended))
+        return std::string(param) + "=\"" + std::string(name) + "\"";
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string value = std::string(param) + "*=utf-8''";
+    for (char ch : ToUtf8(name)) {
+        auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            std::string_view("!#$&+-.^_`|~").find(ch) != std::string_view::npos) {
+            value += ch;
+        } else {
+            value += '%';
+            value += kHex[c >> 4];
+            value += kHex[c & 15];
+        }
+    }
+    return value;
+}
+
+// The text with every line end as CR LF (a CR LF pair, a lone CR or a lone LF each end one
+// line). The quoted-printable coder takes LF LF or CR CR for a single line end, so a text
+// file with Unix or Mac line ends would lose its empty lines.
+std::string CrlfLineEnds(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            result += "\r\n";
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+bool IsStandardField(std::string_view line)
+{
+    for (std::string_view field : kStandardFields)
+        if (StartsWithNoCase(line, field) && line.size() > field.size() && line[field.size()] == ':')
+            return true;
+    return false;
+}
 
 std::string LowerLastComponent(std::string_view fileName) { return LowerCase(LastPathComponent(fileName)); }
 bool IsAlternativeName(std::string_view fileName) { return LowerLastComponent(fileName).starts_with("_alt."); }
@@ -109,16 +163,21 @@ void TmsCustomEncoder::CheckAttachmentHeaders(const TmsAttItem& item)
     CheckHeaderValue("filename", item.FileName());
 }
 
-std::string TmsCustomEncoder::DisplayName(std::string_view name, bool quoteDots, std::size_t lineUsed) const
+std::string TmsCustomEncoder::DisplayName(std::string_view name, bool quoteSpecials, std::size_t lineUsed) const
 {
     CheckHeaderValue("display name", name);
     if (Has8BitBytes(name))
         return EncodeUtf8HeaderWords(name, lineUsed);
+    // An ISO-2022-JP name becomes one encoded word, which hides its specials; quotes around
+    // it would keep it from being encoded at all (its escapes hold a "(").
+    if (message_.CharSet() == csISO2022jp && message_.Encoding() == meMIME && name.starts_with('\x1b'))
+        return EncodeHeaderWord(name);
     std::string shown(name);
-    if (quoteDots && shown.find('"') == std::string::npos && shown.find('.') != std::string::npos)
+    // Not only a "." needs the quotes: a "," unquoted splits one recipient into two at every
+    // reader, and the other specials confuse the address syntax the same way.
+    if (quoteSpecials && shown.find('"') == std::string::npos &&
+        shown.find_first_of(".,;:<>@()[]") != std::string::npos)
         shown = "\"" + shown + "\"";
-    if (message_.CharSet() == csISO2022jp && message_.Encoding() == meMIME)
-        shown = EncodeHeaderWord(shown);
     return shown;
 }
 
@@ -135,8 +194,18 @@ std::string TmsCustomEncoder::SubjectText(std::string_view subject, std::size_t 
 void TmsCustomEncoder::WriteOwnHeaders()
 {
     TmsHeaders& headers = message_.Headers();
-    for (const char* field : kStandardFields)
-        RemoveHeader(headers, field);
+    // Every copy goes, not only the first: a read message may hold a field twice, and a
+    // second Content-Type left here would be the one readers take. One pass, as a hostile
+    // header block may hold thousands of copies.
+    TmsHeaders kept;
+    bool dropping = false;
+    for (std::string& line : headers) {
+        if (line.empty() || (line.front() != ' ' && line.front() != '\t'))
+            dropping = IsStandardField(line);
+        if (!dropping)
+            kept.push_back(std::move(line));
+    }
+    headers = std::move(kept);
     for (const std::string& line : headers) {
         CheckHeaderValue("line", line);
         WriteLine(line);
@@ -153,10 +222,14 @@ void TmsCustomEncoder::EncodeMessage()
     } else {
         const std::string contentType = message_.ContentType();
         const bool hasAttachments = message_.Attachments().Count() > 0;
-        if (contentType == "multipart/mixed")
+        // A stored multipart type can outlive the attachments it was computed for; a
+        // multipart without parts would lack its closing line and read back a bogus part.
+        if (contentType == "multipart/mixed" && hasAttachments)
             WriteMultipart(false);
-        else if (contentType == "multipart/alternative")
+        else if (contentType == "multipart/alternative" && hasAttachments)
             WriteMultipart(true);
+        else if (contentType.starts_with("multipart/"))
+            WritePlainBody();
         else if (contentType == "text/plain")
             hasAttachments ? WriteSingleAttachment() : WritePlainBody();
         else if (contentType == "text/html" || contentType == "text/rtf")
@@ -259,7 +332,7 @@ void TmsCustomEncoder::WriteAttachmentData(const TmsAttItem& item)
         Base64EncodeBody(data, out_);
         break;
     case 2:
-        QPEncodeText(data, out_);
+        QPEncodeText(CrlfLineEnds(data), out_);
         break;
     default:
         for (const std::string& line : SplitLines(data))
@@ -283,11 +356,11 @@ void TmsCustomEncoder::WriteSingleAttachment()
         WriteLine("Content-Type: " + PartContentType("text/rtf", item));
     } else {
         ordinary = true;
-        WriteLine("Content-Type: " + PartContentType(item.ContentType(), item) + "; name=\"" + name + "\"");
+        WriteLine("Content-Type: " + PartContentType(item.ContentType(), item) + "; " + NameParameter("name", name));
     }
     WriteLine("Content-Transfer-Encoding: " + EncodingName(item));
     if (ordinary)
-        WriteLine("Content-Disposition: attachment; filename=\"" + name + "\"");
+        WriteLine("Content-Disposition: attachment; " + NameParameter("filename", name));
     WriteLine("");
     WriteAttachmentData(item);
 }
@@ -337,10 +410,11 @@ void TmsCustomEncoder::WriteMultipart(bool alternative)
         if (bare)
             WriteLine("Content-Type: " + PartContentType(item.ContentType(), item));
         else
-            WriteLine("Content-Type: " + PartContentType(item.ContentType(), item) + "; name=\"" + name + "\"");
+            WriteLine("Content-Type: " + PartContentType(item.ContentType(), item) + "; " +
+                      NameParameter("name", name));
         WriteLine("Content-Transfer-Encoding: " + EncodingName(item));
         if (!bare)
-            WriteLine("Content-Disposition: attachment; filename=\"" + name + "\"");
+            WriteLine("Content-Disposition: attachment; " + NameParameter("filename", name));
         WriteLine("");
         WriteAttachmentData(item);
         WriteLine("");

@@ -31,9 +31,10 @@ public:
 protected:
     virtual void WriteKindHeaders() = 0;
 
-    // A display name as a header shows it: quoted when it holds a "." (and no quote),
-    // an ISO-2022-JP word for that charset, RFC 2047 UTF-8 words for 8-bit text.
-    std::string DisplayName(std::string_view name, bool quoteDots, std::size_t lineUsed) const;
+    // A display name as a header shows it: quoted when it holds a "." or another special of
+    // the address syntax (and no quote), an ISO-2022-JP word for that charset, RFC 2047
+    // UTF-8 words for 8-bit text.
+    std::string DisplayName(std::string_view name, bool quoteSpecials, std::size_t lineUsed) const;
     // A subject as a header shows it.
     std::string SubjectText(std::string_view subject, std::size_t lineUsed) const;
     // Removes the standard fields from the message's own header lines and writes the rest.
