@@ -83,7 +83,6 @@ std::size_t PieceEnd(std::string_view paragraph, std::size_t start)
 
 void EncodeParagraph(std::string_view paragraph, std::string& out)
 {
-    paragraph = paragraph.substr(0, paragraph.find('\0'));
     std::size_t start = 0;
     while (paragraph.size() - start >= kPieceMax) {
         std::size_t end = PieceEnd(paragraph, start);
@@ -93,11 +92,10 @@ void EncodeParagraph(std::string_view paragraph, std::string& out)
     AppendPiece(paragraph.substr(start), false, out);
 }
 
-// The first CR or LF from start on; the data's very last byte never ends a paragraph, so
-// a text that ends in a lone line break keeps it as an escaped byte.
+// The first CR or LF from start on, or the end of the data.
 std::size_t ParagraphEnd(std::string_view raw, std::size_t start)
 {
-    for (std::size_t i = start; i + 1 < raw.size(); ++i)
+    for (std::size_t i = start; i < raw.size(); ++i)
         if (IsLineBreak(raw[i]))
             return i;
     return raw.size();
@@ -170,8 +168,10 @@ void QPEncodeText(std::string_view raw, std::string& out)
         EncodeParagraph(raw.substr(start, end - start), out);
         if (end == raw.size())
             break;
+        // Only CR LF is one break: LF LF or CR CR are two, or every empty line of a text
+        // with Unix or old Mac line ends would be lost.
         start = end + 1;
-        if (start < raw.size() && IsLineBreak(raw[start]))
+        if (raw[end] == '\r' && start < raw.size() && raw[start] == '\n')
             ++start;
     }
 }

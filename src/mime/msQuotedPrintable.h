@@ -8,10 +8,10 @@
 
 #include "mime/msStreams.h"
 
-// Encodes raw bytes paragraph by paragraph (CR LF, LF CR, CR CR, LF LF or a single CR or
-// LF end a paragraph; a final line break byte stays in the last paragraph); pieces of at
-// most 65 characters cut before a blank, soft breaks "=", bytes below 32, "=" and 128 and
-// above as "=XX". Each encoded line is appended to out followed by CR LF.
+// Encodes raw bytes paragraph by paragraph (CR LF, a lone CR or a lone LF ends a
+// paragraph); pieces of at most 65 characters cut before a blank, soft breaks "=", bytes
+// below 32 (NUL included), "=" and 128 and above as "=XX". Each encoded line is appended to
+// out followed by CR LF.
 void QPEncodeText(std::string_view raw, std::string& out);
 
 // Decodes one encoded line and appends its bytes to out: a line ending in "=" is a soft

@@ -97,9 +97,8 @@ void UURoundTrip(std::string_view data)
     Require(decoded == data);
 }
 
-// What the decoder gives back for the encoder's lines: each paragraph up to its first NUL
-// and then CR LF. A paragraph ends at a CR or LF that is not the data's last byte, and a
-// second CR or LF right after it belongs to the same break. (A paragraph ending in Ctrl-Z
+// What the decoder gives back for the encoder's lines: each paragraph and then CR LF. A
+// paragraph ends at a CR LF pair or at a lone CR or LF. (A paragraph ending in Ctrl-Z
 // would lose its CR LF, so the caller keeps that byte out.)
 std::string QPDecodedForm(std::string_view raw)
 {
@@ -107,15 +106,14 @@ std::string QPDecodedForm(std::string_view raw)
     std::size_t start = 0;
     while (start < raw.size()) {
         std::size_t end = start;
-        while (end < raw.size() && !(IsLineBreak(raw[end]) && end + 1 < raw.size()))
+        while (end < raw.size() && !IsLineBreak(raw[end]))
             ++end;
-        std::string_view paragraph = raw.substr(start, end - start);
-        expected.append(paragraph.substr(0, paragraph.find('\0')));
+        expected.append(raw.substr(start, end - start));
         expected += "\r\n";
         if (end == raw.size())
             break;
         start = end + 1;
-        if (start < raw.size() && IsLineBreak(raw[start]))
+        if (raw[end] == '\r' && start < raw.size() && raw[start] == '\n')
             ++start;
     }
     return expected;
