@@ -221,17 +221,30 @@ char* DecodeBase64(const unsigned char* in, std::size_t size, char* out)
         // "=" taken as zero bits (the bytes it stands for are dropped below).
         std::uint32_t group = 0;
         int count = 0;
+        int pads = 0;
         while (in != end && count < 4) {
             std::uint8_t value = kDecodeValues[*in++];
             if (value == kSkip)
                 continue;
             if (value == kBad)
                 InvalidCharacter();
+            pads += value == kPad;
             group = group << 6 | (value == kPad ? 0 : value);
             ++count;
         }
-        if (count < 4)
+        if (count < 4) {
+            // An unpadded last group still holds whole bytes: two characters carry one,
+            // three carry two. Dropping them would cut the end off the data.
+            int bytes = count - pads - 1;
+            if (bytes > 0) {
+                group <<= 6 * (4 - count);
+                out[0] = static_cast<char>(group >> 16);
+                if (bytes > 1)
+                    out[1] = static_cast<char>(group >> 8);
+                out += bytes;
+            }
             break;
+        }
         StoreGroup(out, group);
         out += 3;
         groupsEnd = in;

@@ -9,7 +9,8 @@
 std::string Base64EncodeLine(std::string_view bytes);
 // Decodes groups of four characters; blanks, tabs and CR are skipped, "=" pads, and any
 // other character outside the alphabet raises EInOutError "Invalid Character". An
-// incomplete last group is ignored. Pumps events per line.
+// incomplete last group of two or three characters gives its one or two whole bytes.
+// Pumps events per line.
 std::string Base64DecodeLine(std::string_view text);
 
 // The same coders appending to an existing buffer, without pumping: the building blocks of

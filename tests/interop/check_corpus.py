@@ -76,10 +76,10 @@ SAMPLES = {
         note="the alternative's first part is multipart/related, whose whole text becomes the "
         "body (one level of alternatives is unfolded); Python lists the HTML and PNG inside"),
     "enmime__malformed-multiple-address-header-values.eml": Sample(
-        NO_SENDER_NAME, body="1", atts=(Att("test.txt", "3", "text"),),
+        NO_SENDER_NAME, body="1", atts=(Att("test.pdf", "2", "sha256"), Att("test.txt", "3", "text")),
         note="From holds two mailboxes without a comma: the one sender gets the first address "
-        "and the rest of the line as name; test.pdf's base64 ends in an incomplete group "
-        "('Rnh'), which our decoder drops (2 bytes) while Python pads and decodes it"),
+        "and the rest of the line as name; test.pdf's base64 ends in an unpadded group ('Rnh') "
+        "whose two bytes both readers keep"),
     "flanker__disposition-notification.eml": Sample(
         ALL, body="1",
         note="the message/disposition-notification and message/rfc822 parts are kept whole "
