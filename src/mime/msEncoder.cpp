@@ -23,12 +23,14 @@ constexpr const char* kStandardFields[] = {"From", "To", "CC", "BCC", "Return-Re
                                            "Subject", "Mime-Version", "Content-Type", "X-Encoding",
                                            "Content-Transfer-Encoding", "Content-Disposition"};
 
-// The parameter with the file name: quoted as it is, or, when a quote or a control character
-// would break the quoted string, in the extended form (RFC 2231) that carries every byte.
+// The parameter with the file name: quoted as it is, or in the extended form (RFC 2231) that
+// carries every byte as it is when the quoted form would not: a quote or a control character
+// breaks the quoted string, readers trim blanks at its ends and decode a "=?" as an encoded word.
 std::string NameParameter(std::string_view param, std::string_view name)
 {
     auto needsExtended = [](char c) { return c == '"' || static_cast<unsigned char>(c) < 32 || c == 127; };
-    if (std::none_of(name.begin(), name.end(), needsExtended))
+    if (std::none_of(name.begin(), name.end(), needsExtended) && name.find("=?") == std::string_view::npos &&
+        !name.starts_with(' ') && !name.ends_with(' '))
         return std::string(param) + "=\"" + std::string(name) + "\"";
     static const char kHex[] = "0123456789ABCDEF";
     std::string value = std::string(param) + "*=utf-8''";
@@ -44,25 +46,6 @@ std::string NameParameter(std::string_view param, std::string_view name)
         }
     }
     return value;
-}
-
-// The text with every line end as CR LF (a CR LF pair, a lone CR or a lone LF each end one
-// line). The quoted-printable coder takes LF LF or CR CR for a single line end, so a text
-// file with Unix or Mac line ends would lose its empty lines.
-std::string CrlfLineEnds(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || text[i] == '\r') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            result += "\r\n";
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
 }
 
 bool IsStandardField(std::string_view line)
@@ -120,6 +103,8 @@ TmsCustomEncoder::TmsCustomEncoder(TmsCustomMessage& message, TmsStream& stream)
             break;
         }
     body8Bit_ = LinesHave8Bit(message_.Body());
+    for (const std::string& line : message_.Body())
+        uuLookalike_ = uuLookalike_ || IsUUBeginLine(line);
 }
 
 void TmsCustomEncoder::WriteLine(std::string_view text)
@@ -252,7 +237,7 @@ std::string TmsCustomEncoder::EightBitCharset(std::string_view text) const
 void TmsCustomEncoder::WriteTextPartHeaders()
 {
     std::string charset;
-    bool quoted = longLines_ || body8Bit_;
+    bool quoted = longLines_ || body8Bit_ || uuLookalike_;
     if (body8Bit_) {
         charset = EightBitCharset(JoinLines(message_.Body()));
     } else if (message_.CharSet() == csISO8859) {
@@ -267,14 +252,32 @@ void TmsCustomEncoder::WriteTextPartHeaders()
 
 void TmsCustomEncoder::WriteBodyLines()
 {
-    if (message_.CharSet() == csISO8859 || longLines_ || body8Bit_) {
-        QPEncodeText(JoinLines(message_.Body()), out_);
-        if (out_.size() >= kFlushSize)
-            Flush();
+    if (message_.CharSet() == csISO8859 || longLines_ || body8Bit_ || uuLookalike_) {
+        WriteQuotedText(JoinLines(message_.Body()));
     } else {
         for (const std::string& line : message_.Body())
             WriteLine(line);
     }
+}
+
+void TmsCustomEncoder::WriteQuotedText(std::string_view text)
+{
+    std::size_t start = out_.size();
+    QPEncodeText(text, out_);
+    // A text body line that looks like "begin 644 name" makes a reader take the rest of the
+    // text for a uuencoded file; its first letter, escaped, hides it until the text is decoded.
+    static const char kHex[] = "0123456789ABCDEF";
+    while (start < out_.size()) {
+        std::size_t end = out_.find("\r\n", start);
+        if (IsUUBeginLine(std::string_view(out_).substr(start, end - start))) {
+            auto first = static_cast<unsigned char>(out_[start]);
+            out_.replace(start, 1, {'=', kHex[first >> 4], kHex[first & 15]});
+            end += 2;
+        }
+        start = end + 2;
+    }
+    if (out_.size() >= kFlushSize)
+        Flush();
 }
 
 void TmsCustomEncoder::WritePlainBody()
@@ -295,7 +298,7 @@ void TmsCustomEncoder::WriteFormattedBody(const std::string& contentType)
     WriteLine(header);
     WriteLine("Content-Transfer-Encoding: quoted-printable");
     WriteLine("");
-    QPEncodeText(text, out_);
+    WriteQuotedText(text);
 }
 
 int TmsCustomEncoder::EffectiveEncoding(const TmsAttItem& item) const
@@ -332,7 +335,7 @@ void TmsCustomEncoder::WriteAttachmentData(const TmsAttItem& item)
         Base64EncodeBody(data, out_);
         break;
     case 2:
-        QPEncodeText(CrlfLineEnds(data), out_);
+        QPEncodeText(data, out_);
         break;
     default:
         for (const std::string& line : SplitLines(data))

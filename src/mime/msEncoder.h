@@ -48,6 +48,8 @@ protected:
 private:
     void WriteTextPartHeaders();
     void WriteBodyLines();
+    // Quoted-printable text with no line that a reader could take for a uuencode begin line.
+    void WriteQuotedText(std::string_view text);
     void WritePlainBody();
     void WriteFormattedBody(const std::string& contentType);
     void WriteSingleAttachment();
@@ -67,6 +69,8 @@ private:
     std::string lastBoundary_;
     bool longLines_ = false;
     bool body8Bit_ = false;
+    // A body line looks like the begin line of a uuencoded file.
+    bool uuLookalike_ = false;
 };
 
 class TmsMessageEncoder : public TmsCustomEncoder {

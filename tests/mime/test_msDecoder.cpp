@@ -598,7 +598,7 @@ TEST(ReadArticle, FillsNewsFields)
 // Hostile input ------------------------------------------------------------------------------
 
 // Whatever the input, reading ends, raises at most one of the engine's own errors, and
-// leaves only safe attachment names.
+// leaves only safe attachment names; what was read can be written and read once more.
 void ReadHostile(const std::string& input)
 {
     TmsMessage message;
@@ -610,6 +610,19 @@ void ReadHostile(const std::string& input)
     for (std::size_t i = 0; i < message.Attachments().Count(); ++i) {
         const std::string& name = message.Attachments().Items(i).FileName();
         EXPECT_EQ(SafeFileName(name), name);
+    }
+    std::string written;
+    try {
+        written = samples::Write(message);
+    } catch (const EMessageError&) {
+        // A line break decoded into a header value is refused, not written.
+        return;
+    }
+    TmsMessage again;
+    try {
+        again.LoadFromBytes(written);
+    } catch (const Exception&) {
+        // Header garbage written back as it was read may still be garbage.
     }
 }
 
@@ -683,13 +696,13 @@ TEST(ReadHostile, GarbageTable)
 
 TEST(ReadHostile, RandomPiecesOfMail)
 {
-    const std::string pieces[] = {"\r\n", "\n", "\r", "--b", "--b--", "--i", "--i--", "Mime-Version: 1.0\r\n",
-                            "Content-Type: multipart/mixed; boundary=b\r\n",
-                            "Content-Type: multipart/alternative; boundary=i\r\n",
-                            "Content-Transfer-Encoding: base64\r\n", "Content-Transfer-Encoding: quoted-printable\r\n",
-                            "Content-Transfer-Encoding: x-uue\r\n", "Content-Type: text/plain; name=\"a/../b\"\r\n",
-                            "begin 644 f\r\n", "`\r\n", "end\r\n", "=?utf-8?Q?=C3?=", "=?x?B?", "=\r\n", "=4", "AAAA",
-                            "M", "\xFF\xFF\xFF\xFF", "\0"s, " ", "\t", ".", "X-Mailer: V Mailsystem R #0001\r\n"};
+    const std::string pieces[] = {
+        "\r\n", "\n", "\r", "--b", "--b--", "--i", "--i--", "Mime-Version: 1.0\r\n",
+        "Content-Type: multipart/mixed; boundary=b\r\n", "Content-Type: multipart/alternative; boundary=i\r\n",
+        "Content-Transfer-Encoding: base64\r\n", "Content-Transfer-Encoding: quoted-printable\r\n",
+        "Content-Transfer-Encoding: x-uue\r\n", "Content-Type: text/plain; name=\"a/../b\"\r\n", "begin 644 f\r\n",
+        "`\r\n", "end\r\n", "=?utf-8?Q?=C3?=", "=?x?B?", "=\r\n", "=4", "AAAA", "M", "\xFF\xFF\xFF\xFF", "\0"s, " ",
+        "\t", ".", "X-Mailer: V Mailsystem R #0001\r\n"};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> length(0, 200);

@@ -235,6 +235,21 @@ TEST(WriteMessage, DotLinesAreWrittenAsTheyAreAndTheBodyStaysUnchanged)
     EXPECT_EQ(message->Body(), (TStringList{".", "..", ".hidden", "end"}));
 }
 
+// A reader takes a text body line like "begin 100 ..." for the start of a uuencoded file;
+// written quoted-printable with its first letter escaped, it reads back as text.
+TEST(WriteMessage, BodyLineLikeAUuencodeBeginIsEscaped)
+{
+    auto message = MessageFromTo();
+    message->Body() = {"Run:", "begin 100 meters", "Begin 644 x.txt", "beginning 123"};
+    EXPECT_EQ(Write(*message), kFromTo + Crlf({"Mime-Version: 1.0", "Content-Type: text/plain; charset=\"us-ascii\"",
+                                               "Content-Transfer-Encoding: quoted-printable", "", "Run:",
+                                               "=62egin 100 meters", "=42egin 644 x.txt", "beginning 123"}));
+    auto html = MessageFromTo();
+    html->Body() = {"<pre>", "begin 644 x", "</pre>"};
+    html->SetContentType("text/html");
+    EXPECT_NE(Write(*html).find("\r\n=62egin 644 x\r\n"), std::string::npos);
+}
+
 struct CharsetCase {
     const char* what;
     TStringList body;

@@ -308,10 +308,12 @@ const RoundTripCase kCases[] = {
          AddFile(m, "\xC3\x9C" "bersicht.pdf", "%PDF");
      },
      nullptr},
-    {"FileNamesWithQuotesAndTabs",
+    {"FileNamesThatNeedTheExtendedForm",
      [](TmsMessage& m) {
          AddFile(m, "He said \"hi\".txt", "x\r\n");
          AddFile(m, "tab\there \"too\".pdf", "%PDF");
+         AddFile(m, "literal =?utf-8?Q?x?= name.pdf", "%PDF");
+         AddFile(m, " blanks around.pdf ", "%PDF");
      },
      // A tab is a control character: the reader makes every control character in a received
      // name a "_".
@@ -326,6 +328,14 @@ const RoundTripCase kCases[] = {
      [](TmsMessage& m) {
          m.Body() = {kUtf8Body + "\0tail"s};
          AddAttachment(m, "nul.txt", "text/plain", 2, "c\0d\r\n"s);
+     },
+     QuotedPrintableBody},
+    {"BodyLinesLikeUuencodeBegin", [](TmsMessage& m) { m.Body() = {"Go:", "begin 100 meters", "end", "`"}; },
+     QuotedPrintableBody},
+    {"HtmlBodyLineLikeUuencodeBegin",
+     [](TmsMessage& m) {
+         m.Body() = {"<pre>", "begin 644 x.txt", "</pre>"};
+         m.SetContentType("text/html");
      },
      QuotedPrintableBody},
     {"DotLines", [](TmsMessage& m) { m.Body() = {".", "..", ".hidden", "end", "."}; }, nullptr},
