@@ -15,7 +15,9 @@
 
 namespace {
 constexpr std::size_t kFlushSize = 1 << 20;
-constexpr const char* kEncodingNames[] = {"7 bit", "Base64", "Quoted-Printable"};
+// "7bit" without a blank: "7 bit" is no transfer encoding, and a strict reader would take
+// every such part (a forwarded message among them) for opaque binary data.
+constexpr const char* kEncodingNames[] = {"7bit", "Base64", "Quoted-Printable"};
 // The fields the writer writes itself. "Content-Disposition" is among them because a message
 // read from a single-part attachment keeps that part's disposition among its own lines, and
 // written with other content it would declare the whole new message an attachment.
@@ -304,7 +306,7 @@ void TmsCustomEncoder::WriteFormattedBody(const std::string& contentType)
 int TmsCustomEncoder::EffectiveEncoding(const TmsAttItem& item) const
 {
     int encoding = item.Encoding() <= 2 ? item.Encoding() : 1;
-    // 8-bit text sent as "7 bit" would arrive corrupted: it goes quoted-printable.
+    // 8-bit text sent as 7-bit would arrive corrupted: it goes quoted-printable.
     if (encoding == 0 && IsTextType(item.ContentType()) && Has8BitBytes(item.Data().Bytes()))
         encoding = 2;
     return encoding;

@@ -221,7 +221,11 @@ std::string DecodeHeaderWords(std::string_view text)
             decoded = DecodeQ(encoded);
         std::string_view charset = text.substr(start + 2, charsetEnd - start - 2);
         charset = charset.substr(0, charset.find('*'));
-        out += CharsetToUtf8(decoded, charset);
+        std::string converted = CharsetToUtf8(decoded, charset);
+        // A word may not carry a line break; one that does would start a header of its own
+        // when the value is written again (a reply's subject), so it reads as a blank.
+        std::replace_if(converted.begin(), converted.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        out += converted;
         pos = next;
         afterWord = true;
     }

@@ -8,8 +8,8 @@
 // Replaces every encoded word by its text, converted from its charset to UTF-8 (iso-8859-1
 // and us-ascii are read as windows-1252; an unknown charset keeps the bytes). "_" is a blank
 // only inside Q words; white space between two adjacent encoded words is dropped, the blank
-// between an encoded word and plain text stays. A "=?" without an end leaves the rest as it
-// is. The result is at most 255 bytes and never ends in a cut UTF-8 sequence. An invalid
+// between an encoded word and plain text stays; a CR or LF inside a word reads as a blank. A
+// "=?" without an end leaves the rest as it is. The result is at most 255 bytes and never ends in a cut UTF-8 sequence. An invalid
 // character inside a B word raises EInOutError "Invalid Character".
 std::string DecodeHeaderWords(std::string_view text);
 

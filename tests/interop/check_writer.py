@@ -41,13 +41,7 @@ STRUCTURES = {
 }
 # Faults of our writer that Python sees, with what Python reads instead; a fault that is
 # no longer seen fails the test, so that this table follows the writer.
-KNOWN_FAULTS = {
-    ("three-encodings.eml", "no defects"): (
-        ["Content-Transfer-Encoding: InvalidHeaderDefect"],
-        "#2: a 7-bit attachment is labelled \"7 bit\" (with a blank), which is no transfer "
-        "encoding; Python keeps the bytes but flags the field, a strict reader takes the part "
-        "for application/octet-stream"),
-}
+KNOWN_FAULTS = {}
 PRIORITY_FIELDS = {0: "5", 1: None, 2: "1"}
 MAX_LINE = 998
 

@@ -409,7 +409,7 @@ TEST(WriteMessage, AttachmentDataForms)
          {std::string(76, 'A'), "AA=="}},
         {"quoted-printable", "a=b\r\n.\r\nend", 2, "text/plain", "text/plain", "Quoted-Printable",
          {"a=3Db", ".", "end"}},
-        {"7 bit keeps lines and dots", "one\r\n.\r\ntwo\nthree\r", 0, "text/plain", "text/plain", "7 bit",
+        {"7 bit keeps lines and dots", "one\r\n.\r\ntwo\nthree\r", 0, "text/plain", "text/plain", "7bit",
          {"one", ".", "two", "three"}},
         {"7-bit text with 8-bit bytes goes quoted-printable with a charset", "Gr\xC3\xBC\xC3\x9F" "e", 0,
          "text/plain", "text/plain; charset=\"utf-8\"", "Quoted-Printable", {"Gr=C3=BC=C3=9Fe"}},

@@ -50,6 +50,8 @@ TEST(DecodeHeaderWords, DecodesBAndQWords)
         {"Q = without hex digits stays", "=?utf-8?Q?a=zz?=", "a=zz"},
         {"Q word may start with =XX: ?Q?= is not the end", "=?utf-8?Q?=41B?=", "AB"},
         {"Q NUL byte kept", "=?utf-8?Q?a=00b?=", std::string("a\0b", 3)},
+        {"line breaks in a word read as blanks", "=?utf-8?Q?a=0D=0AX-Evil:_1?=", "a  X-Evil: 1"},
+        {"line break in a B word", "=?utf-8?B?YQ1i?=", "a b"},
         {"empty Q word", "x =?utf-8?Q?" "?= y", "x  y"},
         {"word inside text", "Re: =?utf-8?Q?Gr=C3=BC=C3=9Fe?= from Bonn", "Re: Gr\xC3\xBC\xC3\x9F" "e from Bonn"},
     };
