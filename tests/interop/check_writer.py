@@ -138,7 +138,7 @@ def check_defects(c, message):
 
 def check_text_part(c, entry, part, what):
     data = part.get_payload(decode=True)
-    c.check(what + " text", entry["body_sha256"], sha256(neutral_text(data)))
+    c.check(what + " text", entry["body_text_sha256"], sha256(neutral_text(data)))
     if entry["text_charset"] != "us-ascii":
         c.check(what + " charset", entry["text_charset"], part.get_content_charset())
     c.check(what + " decodes in its charset", True, "\ufffd" not in part.get_content())
@@ -171,7 +171,7 @@ def check_mime_parts(c, entry, message):
 def check_uuencoded(c, entry, message):
     lines = message.get_payload(decode=True).split(b"\r\n")
     begins = [n for n, line in enumerate(lines) if line.startswith(b"begin ")]
-    c.check("body text before the first file", entry["body_sha256"],
+    c.check("body text before the first file", entry["body_text_sha256"],
             sha256(neutral_text(b"\n".join(lines[:begins[0] if begins else len(lines)]))))
     files = []
     for start in begins:

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "JsonWriter.h"
-#include "Sha256.h"
+#include "MessageJson.h"
 #include "mime/msExceptions.h"
 #include "mime/msStreams.h"
 #include "mime/msmsg.h"
@@ -180,61 +180,14 @@ constexpr Shape kShapes[] = {
     {"iso-2022-jp.eml", Iso2022jp, "iso-2022-jp"},
 };
 
-void WriteAddress(JsonWriter& json, const TmsMailAddress& address)
-{
-    json.BeginObject().Key("name").String(address.Name()).Key("address").String(address.Address()).EndObject();
-}
-
-void WriteList(JsonWriter& json, const char* key, const TmsAddressList& list)
-{
-    json.Key(key).BeginArray();
-    for (std::size_t i = 0; i < list.Count(); ++i)
-        WriteAddress(json, list.Items(i));
-    json.EndArray();
-}
-
-// The body as a reader's lines give it back: joined with LF, without trailing line ends.
-std::string BodyText(const TStringList& body)
-{
-    std::string text;
-    for (const std::string& line : body)
-        text += line + "\n";
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
 std::string Manifest(const Shape& shape, TmsMessage& message)
 {
     JsonWriter json;
     json.BeginObject().Key("file").String(shape.file);
-    json.Key("encoding").String(message.Encoding() == meUU ? "UU" : "MIME");
     json.Key("header_charset").String(message.CharSet() == csISO2022jp ? "iso-2022-jp" : "utf-8");
     json.Key("text_charset").String(shape.textCharset);
-    json.Key("content_type").String(message.ContentType());
-    json.Key("sender");
-    WriteAddress(json, message.Sender());
-    WriteList(json, "to", message.Recipients());
-    WriteList(json, "cc", message.CC());
-    WriteList(json, "bcc", message.BCC());
-    json.Key("subject").String(message.Subject());
-    json.Key("priority").Number(message.Priority());
-    json.Key("return_receipt").Bool(message.ReturnReceipt());
-    json.Key("body_lines").Number(static_cast<long long>(message.Body().size()));
-    json.Key("body_sha256").String(Sha256Hex(BodyText(message.Body())));
-    json.Key("attachments").BeginArray();
-    for (std::size_t i = 0; i < message.Attachments().Count(); ++i) {
-        const TmsAttItem& item = message.Attachments().Items(i);
-        const std::string& data = item.Data().Bytes();
-        json.BeginObject()
-            .Key("name").String(item.FileName())
-            .Key("content_type").String(item.ContentType())
-            .Key("encoding").Number(item.Encoding())
-            .Key("size").Number(static_cast<long long>(data.size()))
-            .Key("sha256").String(Sha256Hex(data))
-            .EndObject();
-    }
-    json.EndArray().EndObject();
+    WriteMessageFields(json, message);
+    json.EndObject();
     return json.Text() + "\n";
 }
 }  // namespace
