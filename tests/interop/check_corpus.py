@@ -227,28 +227,28 @@ def dump(cli, path, report):
     return result
 
 
-def compare_headers(name, spec, ours, expected, report):
+def compare_headers(name, rules, ours, expected, report):
     senders = expected["from"]
     first = senders[0] if senders else {"addr": "", "name": ""}
-    if "sender" in spec.fields or "sender_address" in spec.fields:
+    if "sender" in rules.fields or "sender_address" in rules.fields:
         report.check(name, "sender address", ours["sender"]["address"], first["addr"])
-    if "sender" in spec.fields:
+    if "sender" in rules.fields:
         report.check(name, "sender name", same_text(ours["sender"]["name"]), same_text(first["name"]))
     for key in ("to", "cc"):
-        if key in spec.fields:
+        if key in rules.fields:
             report.check(name, f"{key} addresses", [a["address"] for a in ours[key]],
                          [a["addr"] for a in expected[key]])
-    if "subject" in spec.fields:
+    if "subject" in rules.fields:
         report.check(name, "subject", same_text(ours["subject"]), same_text(expected["subject"]))
 
 
-def compare_parts(name, spec, ours, expected, raw, report):
+def compare_parts(name, rules, ours, expected, raw, report):
     leaves = {leaf["path"]: leaf for leaf in expected["parts"]}
-    if spec.body is not None:
-        report.check(name, f"body text = leaf '{spec.body}'", ours["body_text_sha256"],
-                     leaves[spec.body]["text_sha256"])
+    if rules.body is not None:
+        report.check(name, f"body text = leaf '{rules.body}'", ours["body_text_sha256"],
+                     leaves[rules.body]["text_sha256"])
     attachments = {a["name"]: a for a in ours["attachments"]}
-    for att in spec.atts:
+    for att in rules.atts:
         mine = attachments.get(att.name)
         if mine is None:
             report.fail(name, f"no attachment {att.name!r} among {sorted(attachments)}")
@@ -268,8 +268,8 @@ def compare_parts(name, spec, ours, expected, raw, report):
                          unicodedata.normalize("NFC", leaf["filename"]))
 
 
-def compare_failure(name, spec, ours, expected, report):
-    body = "\n".join(FAILURE_LINES).format(error=spec.failure).encode("utf-8")
+def compare_failure(name, rules, ours, expected, report):
+    body = "\n".join(FAILURE_LINES).format(error=rules.failure).encode("utf-8")
     report.check(name, "failure lines in the body", ours["body_text_sha256"], sha256(body))
     kept = [(a["name"], a["sha256"]) for a in ours["attachments"]]
     report.check(name, "whole message kept", kept, [("original.eml", expected["sha256"])])
@@ -294,20 +294,20 @@ def main():
         ours = dump(cli, path, report)
         if ours is None or name not in SAMPLES or name not in expected:
             continue
-        spec, reference = SAMPLES[name], expected[name]
+        rules, reference = SAMPLES[name], expected[name]
         raw = path.read_bytes()
         report.check(name, "input bytes as recorded", sha256(raw), reference["sha256"])
-        compare_headers(name, spec, ours, reference["compat32"], report)
-        if spec.failure is not None:
-            compare_failure(name, spec, ours, reference, report)
-        compare_parts(name, spec, ours, reference["compat32"], raw, report)
-        print(f"{name}: {', '.join(spec.fields)}"
-              + (f", body = leaf '{spec.body}'" if spec.body is not None else "")
+        compare_headers(name, rules, ours, reference["compat32"], report)
+        if rules.failure is not None:
+            compare_failure(name, rules, ours, reference, report)
+        compare_parts(name, rules, ours, reference["compat32"], raw, report)
+        print(f"{name}: {', '.join(rules.fields)}"
+              + (f", body = leaf '{rules.body}'" if rules.body is not None else "")
               + "".join(f", {a.name} = leaf '{a.leaf}'"
                         + (f" (name not compared: {a.name_differs})" if a.name_differs else "")
-                        for a in spec.atts)
-              + (f", kept whole after \"{spec.failure}\"" if spec.failure else "")
-              + (f"; notes: {spec.note}" if spec.note else ""))
+                        for a in rules.atts)
+              + (f", kept whole after \"{rules.failure}\"" if rules.failure else "")
+              + (f"; notes: {rules.note}" if rules.note else ""))
 
     for failure in report.failures:
         print("FAIL " + failure)
