@@ -14,6 +14,16 @@
 #include "mime/msmsg.h"
 
 namespace {
+// Real mail has a handful of parts; a text of thousands of empty parts costs hundreds of
+// bytes of model per byte of input, so beyond this it is kept whole as damaged instead.
+constexpr std::size_t kMaxParts = 10000;
+
+void CheckPartCount(const TmsAttList& attachments)
+{
+    if (attachments.Count() >= kMaxParts)
+        throw EMessageParserError("Too many parts");
+}
+
 // A boundary line may carry trailing blanks (transport padding).
 bool IsLineWithPadding(std::string_view line, std::string_view expected)
 {
@@ -143,6 +153,7 @@ void TmsCustomDecoder::ReadUUFiles(std::string_view beginLine)
     message_->SetEncoding(meUU);
     TmsAttList& attachments = message_->Attachments();
     for (;;) {
+        CheckPartCount(attachments);
         auto item = std::make_unique<TmsAttItem>();
         std::string name = UUFileName(beginLine);
         item->SetFileName(name.empty() ? "att" + std::to_string(attachments.Count()) + ".txt" : SafeFileName(name));
@@ -462,6 +473,7 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::DecodePartData(TmsAttItem& item, bo
 
 TmsCustomDecoder::TPartEnd TmsCustomDecoder::ReadAttachmentPart()
 {
+    CheckPartCount(message_->Attachments());
     std::unique_ptr<TmsAttItem> item = NewItem(partHeaders_, true);
     TPartEnd end;
     try {

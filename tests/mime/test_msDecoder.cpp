@@ -408,9 +408,19 @@ struct FailureCase {
     std::string error;
 };
 
+std::string ManyEmptyParts(int count, const std::string& closing)
+{
+    std::string text = Mime("multipart/mixed; boundary=\"b\"", {"--b", "", "Text"});
+    for (int i = 0; i < count; ++i)
+        text += "--b\r\n\r\n";
+    return text + closing;
+}
+
 TEST(ReadFailurePath, KeepsTheOriginalWithAnExplanation)
 {
     const FailureCase cases[] = {
+        {"more parts than any real message has", ManyEmptyParts(10001, "--b--\r\n"), {"Text"}, 10000,
+         "Too many parts"},
         {"boundary not in the text", Mime("multipart/mixed; boundary=\"nowhere\"", {"--elsewhere", "", "Text"}), {},
          0, "Cannot find boundary"},
         {"only the text part and no closing line", Mime("multipart/mixed; boundary=\"b\"", {"--b", "", "Only text"}),
@@ -447,6 +457,13 @@ TEST(ReadFailurePath, KeepsTheOriginalWithAnExplanation)
         ExpectOriginalKept(*message, c.input, c.error);
         EXPECT_EQ(message->Subject(), "Test");
     }
+}
+
+TEST(ReadFailurePath, TenThousandPartsAreStillRead)
+{
+    auto message = Read(ManyEmptyParts(10000, "--b--\r\n"));
+    EXPECT_EQ(message->Body(), TStringList{"Text"});
+    EXPECT_EQ(message->Attachments().Count(), 10000u);
 }
 
 // Single-part attachments --------------------------------------------------------------------
