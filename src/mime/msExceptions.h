@@ -35,6 +35,8 @@ BRISKO_EXCEPTION_CLASS(EFOpenError);
 BRISKO_EXCEPTION_CLASS(EFCreateError);
 BRISKO_EXCEPTION_CLASS(EWriteError);
 BRISKO_EXCEPTION_CLASS(EOutOfResources);
+// A text that should be a number and is not.
+BRISKO_EXCEPTION_CLASS(EConvertError);
 
 #undef BRISKO_EXCEPTION_CLASS
 

@@ -1,0 +1,419 @@
+// The client socket. Reads are buffered: one recv takes whatever the server has sent, and
+// lines and dot-terminated answers are cut from that buffer, so no byte is lost between a
+// reply line and the message text that follows it.
+#include "net/Mssocket.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "mime/msExceptions.h"
+#include "mime/msPump.h"
+#include "net/msWinsock.h"
+
+namespace {
+constexpr int kWaitMilliseconds = 20;
+constexpr std::size_t kReceiveChunk = 65536;
+constexpr std::size_t kStreamChunk = 32768;
+// No protocol reply comes near this; a server that sends more without a line end is not
+// answering but flooding.
+constexpr std::size_t kMaxLine = 1 << 20;
+
+int Percent(std::int64_t part, std::int64_t whole)
+{
+    return static_cast<int>(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole)));
+}
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+}  // namespace
+
+TmsSocket::~TmsSocket()
+{
+    if (handle_ >= 0)
+        ::close(handle_);
+}
+
+void TmsSocket::ResetConnectionState()
+{
+    connectedFlag_ = peerClosed_ = canceled_ = false;
+    lastError_ = 0;
+    input_.clear();
+    inputStart_ = 0;
+    countdown_.Restart();
+    countdown_.Stop();
+}
+
+void TmsSocket::RequireHandle() const
+{
+    if (handle_ < 0)
+        TmsWinsock::RaiseSocketError(10057);
+}
+
+void TmsSocket::WaitFor(short events)
+{
+    pollfd entry{handle_, events, 0};
+    if (blocking_) {
+        ::poll(&entry, 1, -1);
+        return;
+    }
+    ::poll(&entry, 1, kWaitMilliseconds);
+    ProcessMessages();
+    DispatchTimers();
+}
+
+void TmsSocket::FinishWait()
+{
+    countdown_.Stop();
+    if (canceled_)
+        throw EmsCanceledError();
+    if (!blocking_ && countdown_.TimedOut())
+        throw EmsTimedOutError();
+}
+
+void TmsSocket::PeerClosed()
+{
+    if (peerClosed_)
+        return;
+    peerClosed_ = true;
+    if (OnDisconnected)
+        OnDisconnected(*this);
+}
+
+bool TmsSocket::ReceiveSome()
+{
+    RequireHandle();
+    if (inputStart_ > 0 && inputStart_ == input_.size()) {
+        input_.clear();
+        inputStart_ = 0;
+    }
+    std::size_t old = input_.size();
+    input_.resize(old + kReceiveChunk);
+    ssize_t received = ::recv(handle_, input_.data() + old, kReceiveChunk, 0);
+    int error = errno;
+    input_.resize(old + (received > 0 ? static_cast<std::size_t>(received) : 0));
+    lastResult_ = received;
+    if (received > 0) {
+        countdown_.Restart();
+        PumpWork(static_cast<std::size_t>(received));
+        return true;
+    }
+    if (received == 0) {
+        PeerClosed();
+        return false;
+    }
+    if (WouldBlock(error) || error == EINTR)
+        return false;
+    TmsWinsock::RaiseSocketError(TmsWinsock::CodeOfErrno(error));
+}
+
+void TmsSocket::Disconnect()
+{
+    if (handle_ < 0)
+        return;
+    if (!peerClosed_) {
+        // A close of the server's that already arrived is reported before our own.
+        pollfd entry{handle_, POLLRDHUP, 0};
+        if (::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP)))
+            PeerClosed();
+    }
+    ::close(handle_);
+    if (OnDisconnected)
+        OnDisconnected(*this);
+    handle_ = -1;
+}
+
+void TmsSocket::Cancel()
+{
+    countdown_.Stop();
+    canceled_ = true;
+    Disconnect();
+}
+
+void TmsSocket::SendBuffer(const void* buffer, std::size_t count)
+{
+    RequireHandle();
+    const char* bytes = static_cast<const char*>(buffer);
+    std::size_t sent = 0;
+    countdown_.Start();
+    while (sent < count && !canceled_ && (blocking_ || !countdown_.TimedOut())) {
+        ssize_t result = ::send(handle_, bytes + sent, count - sent, MSG_NOSIGNAL);
+        lastResult_ = result;
+        if (result >= 0) {
+            sent += static_cast<std::size_t>(result);
+            countdown_.Restart();
+            continue;
+        }
+        int error = errno;
+        if (error == EINTR)
+            continue;
+        if (!WouldBlock(error))
+            TmsWinsock::RaiseSocketError(TmsWinsock::CodeOfErrno(error));
+        WaitFor(POLLOUT);
+    }
+    FinishWait();
+}
+
+void TmsSocket::SendLine(std::string_view text)
+{
+    std::string line(text);
+    line += "\r\n";
+    SendBuffer(line.data(), line.size());
+    RecordSent(text);
+}
+
+std::string TmsSocket::ReadLine()
+{
+    countdown_.Start();
+    std::size_t lineFeed = std::string::npos;
+    std::size_t searched = inputStart_;
+    for (;;) {
+        lineFeed = input_.find('\n', searched);
+        if (lineFeed != std::string::npos || peerClosed_)
+            break;
+        searched = input_.size();
+        if (canceled_)
+            throw EmsCanceledError();
+        if (!blocking_ && countdown_.TimedOut())
+            break;
+        if (input_.size() - inputStart_ > kMaxLine)
+            throw EmsError("The server sent a line of more than 1 MB");
+        if (!ReceiveSome() && !peerClosed_)
+            WaitFor(POLLIN);
+    }
+    if (lineFeed == std::string::npos && !peerClosed_)
+        FinishWait();
+    countdown_.Stop();
+    // Without a line end (the server closed) the rest of the input is the line.
+    std::size_t end = lineFeed == std::string::npos ? input_.size() : lineFeed;
+    std::string line = input_.substr(inputStart_, end - inputStart_);
+    inputStart_ = lineFeed == std::string::npos ? input_.size() : lineFeed + 1;
+    std::size_t cr = line.find('\r');
+    if (cr != std::string::npos)
+        line.erase(cr, 1);
+    RecordReceived(line);
+    return line;
+}
+
+void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDots)
+{
+    stream.SetPosition(offset);
+    const std::int64_t size = stream.Size();
+    std::string chunk(kStreamChunk, '\0');
+    std::string stuffed;
+    bool lineStart = true;
+    for (;;) {
+        std::size_t read = stream.Read(chunk.data(), kStreamChunk);
+        std::string_view piece(chunk.data(), read);
+        if (stuffDots) {
+            // The line-start state crosses chunk borders: a "." may open the next chunk.
+            stuffed.clear();
+            for (char c : piece) {
+                if (lineStart && c == '.')
+                    stuffed += '.';
+                stuffed += c;
+                lineStart = c == '\n';
+            }
+            piece = stuffed;
+        }
+        SendBuffer(piece.data(), piece.size());
+        std::int64_t position = stream.Position();
+        if (OnTransferProgress)
+            OnTransferProgress(*this, size > 0 ? Percent(position, size) : 100, static_cast<int>(position), -1);
+        if (read < kStreamChunk)
+            break;
+    }
+}
+
+void TmsSocket::ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSize)
+{
+    stream.SetPosition(0);
+    countdown_.Start();
+    // The terminator is a "." line: CR LF "." CR LF, where the start of the text counts as a
+    // line start. The last four bytes taken carry that state across chunks, so a terminator
+    // split over segments is found, and a "." that only ends a segment is not taken for one.
+    std::string tail = "\r\n";
+    std::int64_t total = 0;
+    bool complete = false;
+    while (!complete) {
+        if (inputStart_ == input_.size()) {
+            if (canceled_)
+                throw EmsCanceledError();
+            if (peerClosed_ || (!blocking_ && countdown_.TimedOut()))
+                break;
+            if (!ReceiveSome() && !peerClosed_)
+                WaitFor(POLLIN);
+            continue;
+        }
+        std::string_view chunk(input_.data() + inputStart_, input_.size() - inputStart_);
+        std::string search = tail;
+        search.append(chunk);
+        std::size_t found = search.find("\r\n.\r\n");
+        std::size_t take = chunk.size();
+        if (found != std::string::npos) {
+            take = found + 5 - tail.size();
+            complete = true;
+        }
+        stream.Write(chunk.data(), take);
+        inputStart_ += take;
+        total += static_cast<std::int64_t>(take);
+        std::string_view taken(search.data(), tail.size() + take);
+        tail = taken.substr(taken.size() - std::min<std::size_t>(4, taken.size()));
+        if (OnTransferProgress) {
+            int percent = -1;
+            if (expectedSize > 0) {
+                percent = Percent(total, expectedSize);
+                if (percent > 100)
+                    percent = 0;
+            }
+            OnTransferProgress(*this, percent, static_cast<int>(total), static_cast<int>(take));
+        }
+        if (canceled_)
+            throw EmsCanceledError();
+        countdown_.Restart();
+    }
+    // A server that closes before the terminator ends the transfer without an error.
+    if (complete || peerClosed_)
+        countdown_.Stop();
+    else
+        FinishWait();
+}
+
+void TmsSocket::RecordSent(std::string_view line)
+{
+    std::string recorded = line.find("PASS") != std::string_view::npos ? "PASS *Hidden*" : std::string(line);
+    if (!transcriptFile_.empty())
+        transcript_.push_back(recorded);
+    if (OnLineSent)
+        OnLineSent(*this, recorded);
+}
+
+void TmsSocket::RecordReceived(const std::string& line)
+{
+    if (!transcriptFile_.empty())
+        transcript_.push_back(line);
+    if (OnLineReceived)
+        OnLineReceived(*this, line);
+}
+
+void TmsClientSocket::SetHost(std::string_view host)
+{
+    std::string_view name = host;
+    std::string_view portText;
+    bool hasPort = false;
+    if (host.starts_with('[')) {
+        std::size_t close = host.find(']');
+        if (close != std::string_view::npos && close + 1 < host.size() && host[close + 1] == ':') {
+            name = host.substr(0, close + 1);
+            portText = host.substr(close + 2);
+            hasPort = true;
+        }
+    } else if (std::count(host.begin(), host.end(), ':') == 1) {
+        std::size_t colon = host.find(':');
+        if (colon > 0) {
+            name = host.substr(0, colon);
+            portText = host.substr(colon + 1);
+            hasPort = true;
+        }
+    }
+    host_ = ShortText(name);
+    if (hasPort) {
+        bool numeric = !portText.empty() && portText.size() <= 5 &&
+                       std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; });
+        int port = numeric ? std::stoi(std::string(portText)) : -1;
+        port_ = numeric && port <= 65535 ? port : defaultPort_;
+    } else if (defaultPort_ > 0) {
+        port_ = defaultPort_;
+    }
+}
+
+void TmsClientSocket::CheckCommandText(std::string_view what, std::string_view text)
+{
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        throw EmsError(std::string(what) + " contains a line break or a NUL character");
+}
+
+void TmsClientSocket::ConnectTo(const TSocketAddress& address)
+{
+    int fd = ::socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        TmsWinsock::RaiseSocketError(TmsWinsock::CodeOfErrno(errno));
+    handle_ = fd;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
+        connectedFlag_ = true;
+    } else if (errno != EINPROGRESS) {
+        lastError_ = TmsWinsock::CodeOfErrno(errno);
+        return;
+    }
+    countdown_.Start();
+    while (!connectedFlag_ && lastError_ == 0 && !canceled_ && (blocking_ || !countdown_.TimedOut())) {
+        pollfd entry{fd, POLLOUT, 0};
+        if (::poll(&entry, 1, 0) > 0) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error != 0)
+                lastError_ = TmsWinsock::CodeOfErrno(error);
+            else
+                connectedFlag_ = true;
+            break;
+        }
+        WaitFor(POLLOUT);
+    }
+    countdown_.Stop();
+}
+
+void TmsClientSocket::Connect()
+{
+    ResetConnectionState();
+    if (OnConnecting)
+        OnConnecting(*this);
+    CheckCommandText("The host name", host_);
+    const auto addresses = Winsock().ResolveAddresses(host_, port_);
+    for (const TSocketAddress& address : addresses) {
+        // A refused address gives way to the next one; the last one's error is reported.
+        if (handle_ >= 0 && lastError_ != 0) {
+            ::close(handle_);
+            handle_ = -1;
+            lastError_ = 0;
+        }
+        ConnectTo(address);
+        if (connectedFlag_ || canceled_ || countdown_.TimedOut())
+            break;
+    }
+    if (lastError_ != 0)
+        TmsWinsock::RaiseSocketError(lastError_);
+    if (countdown_.TimedOut() && !connectedFlag_)
+        throw EmsTimedOutError();
+    if (canceled_)
+        throw EmsCanceledError();
+    if (OnConnected)
+        OnConnected(*this);
+    if (OnConnected)
+        OnConnected(*this);
+}
+
+int TmsClientSocket::ReplyCode(std::string_view) const { return 1; }
+
+int TmsClientSocket::ReadReply()
+{
+    lastReply_ = ReadLine();
+    return ReplyCode(lastReply_);
+}
+
+int TmsClientSocket::ReadMultiLineReply()
+{
+    const int code = ReadReply();
+    if (code > 0 && lastReply_.find('-') == 3) {
+        for (;;) {
+            if (!blocking_ && peerClosed_ && inputStart_ == input_.size())
+                break;
+            if (ReadReply() == code && lastReply_.find(' ') == 3)
+                break;
+        }
+    }
+    return code;
+}

@@ -1,0 +1,127 @@
+// SMTP commands and replies. The message text goes through a temporary file that is removed
+// whatever happens, and is dot-stuffed on the wire so that the server stores exactly the
+// writer's bytes.
+#include "net/msSmtp.h"
+
+#include "mime/msExceptions.h"
+#include "net/msWinsock.h"
+
+int TmsSMTPClient::ReplyCode(std::string_view line) const
+{
+    if (line.size() < 3)
+        return -1;
+    int code = 0;
+    for (char c : line.substr(0, 3)) {
+        if (c < '0' || c > '9')
+            return -1;
+        code = code * 10 + (c - '0');
+    }
+    return code;
+}
+
+void TmsSMTPClient::Connect()
+{
+    if (Host().empty())
+        throw EmsError("Host property must be assigned");
+    TmsClientSocket::Connect();
+}
+
+int TmsSMTPClient::Command(std::string_view command)
+{
+    SendLine(command);
+    return ReadMultiLineReply();
+}
+
+void TmsSMTPClient::Open()
+{
+    Connect();
+    if (ReadMultiLineReply() != 220)
+        throw EmsServerError(lastReply_);
+    if (Command("HELO " + Winsock().LocalHostName()) == 250)
+        return;
+    int reply = Command("HELO");
+    if (reply < 200 || reply > 300)
+        throw EmsServerError(lastReply_);
+}
+
+bool TmsSMTPClient::Envelope(std::string_view command, const std::string& address, bool isSender)
+{
+    int reply = Command(std::string(command) + "<" + address + ">");
+    if (reply == 250 || (!isSender && reply == 251))
+        return true;
+    ++rejected_;
+    bool proceed = false;
+    if (OnAddressRejected)
+        OnAddressRejected(*this, address, lastReply_, proceed);
+    if (isSender || !proceed)
+        throw EmsServerError(lastReply_);
+    return false;
+}
+
+void TmsSMTPClient::SendMessage()
+{
+    if (!mailMessage_)
+        throw EmsError("No message to send");
+    const TmsAddressList* lists[] = {&mailMessage_->Recipients(), &mailMessage_->CC(), &mailMessage_->BCC()};
+    // An address is written into a command line: a line break in it would start a command
+    // of the sender's choosing, so such a message is refused before anything is sent.
+    CheckCommandText("The sender address", mailMessage_->Sender().Address());
+    for (const TmsAddressList* list : lists)
+        for (std::size_t i = 0; i < list->Count(); ++i)
+            CheckCommandText("The recipient address " + list->Items(i).Address(), list->Items(i).Address());
+
+    TmsTempFileStream text;
+    if (OnPreparing)
+        OnPreparing(*this);
+    mailMessage_->SaveToStream(text);
+    if (OnSending)
+        OnSending(*this);
+    rejected_ = 0;
+    Envelope("MAIL FROM:", mailMessage_->Sender().Address(), true);
+    long recipients = 0;
+    for (const TmsAddressList* list : lists) {
+        for (std::size_t i = 0; i < list->Count(); ++i) {
+            Envelope("RCPT TO:", list->Items(i).Address(), false);
+            ++recipients;
+        }
+    }
+    if (rejected_ >= recipients)
+        return;
+    if (Command("DATA") != 354)
+        throw EmsServerError(lastReply_);
+    SendStream(text, 0, true);
+    // The written text ends with its own line end; another empty line would add a line to
+    // the message the recipient gets.
+    bool endsWithLineEnd = false;
+    if (text.Size() >= 2) {
+        char last[2] = {};
+        text.Seek(-2, TSeekOrigin::soEnd);
+        endsWithLineEnd = text.Read(last, 2) == 2 && last[0] == '\r' && last[1] == '\n';
+    }
+    if (!endsWithLineEnd)
+        SendBuffer("\r\n", 2);
+    if (Command(".") != 250)
+        throw EmsServerError(lastReply_);
+    if (OnSent)
+        OnSent(*this);
+}
+
+void TmsSMTPClient::Quit()
+{
+    if (Command("QUIT") != 221)
+        throw EmsServerError(lastReply_);
+    Disconnect();
+}
+
+void TmsSMTPClient::Send()
+{
+    Open();
+    try {
+        SendMessage();
+        Quit();
+    } catch (const EmsServerError&) {
+        // The refusal is what the caller must see; a failing QUIT takes its place.
+        Quit();
+        throw;
+    }
+}
