@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "CliOptions.h"
 #include "DumpCommand.h"
+#include "NetCommands.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -12,10 +14,18 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  dump FILE...   read message files and print what the reader makes of each,\n"
     "                 one JSON object per line\n"
+    "  pop3 list --host H [--port P] --user U [--timeout S]\n"
+    "                 number, size, sender and subject of every waiting message\n"
+    "  pop3 fetch --host H [--port P] --user U --out DIR [--timeout S] [--delete]\n"
+    "                 every message into DIR/N.eml, exactly as its sender wrote it\n"
+    "  pop3 delete --host H [--port P] --user U [--timeout S] N...\n"
+    "                 delete messages at the server\n"
+    "  smtp send --host H [--port P] [--timeout S] FILE...\n"
+    "                 send message files over one connection, each to its own recipients\n"
     "  --help         show this text\n"
     "\n"
-    "Exit status: 0 when every file was read, 1 when reading any file failed,\n"
-    "2 on bad usage.\n";
+    "The POP3 password comes from BRISKO_PASSWORD or is asked for without echo.\n"
+    "Exit status: 0 when everything worked, 1 when anything failed, 2 on bad usage.\n";
 }  // namespace
 
 int main(int argc, char** argv)
@@ -36,6 +46,15 @@ int main(int argc, char** argv)
             return 2;
         }
         return RunDump({args.begin() + 1, args.end()}, std::cout);
+    }
+    try {
+        if (command == "pop3")
+            return RunPop3({args.begin() + 1, args.end()});
+        if (command == "smtp")
+            return RunSmtp({args.begin() + 1, args.end()});
+    } catch (const UsageError& error) {
+        std::cerr << "brisko-cli " << command << ": " << error.what() << "\n\n" << kUsage;
+        return 2;
     }
     std::cerr << "brisko-cli: unknown command \"" << command << "\"\n\n" << kUsage;
     return 2;

@@ -147,6 +147,12 @@ std::int64_t TmsFileStream::Size()
     return st.st_size;
 }
 
+void TmsFileStream::FlushToDisk()
+{
+    if (::fsync(fd_) != 0)
+        throw EWriteError("Stream write error on \"" + fileName_ + "\". " + SystemReason());
+}
+
 TmsTempFileStream::Created TmsTempFileStream::CreateTempFile()
 {
     const char* dir = std::getenv("TMPDIR");

@@ -63,6 +63,8 @@ public:
     std::int64_t Size() override;
 
     const std::string& FileName() const { return fileName_; }
+    // Waits until the written bytes are on the disk; raises EWriteError.
+    void FlushToDisk();
 
 protected:
     // For subclasses that open the descriptor themselves.

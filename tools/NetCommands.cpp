@@ -1,0 +1,160 @@
+// The network commands over the same clients the desktop program uses. Progress and errors go
+// to standard error, so standard output carries only the results.
+#include "NetCommands.h"
+
+#include <cstdio>
+#include <set>
+#include <filesystem>
+#include <iostream>
+
+#include "CliOptions.h"
+#include "mime/msExceptions.h"
+#include "mime/msmsg.h"
+#include "net/Mspop.h"
+#include "net/msSmtp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::set<std::string> kPop3Values = {"--host", "--port", "--user", "--timeout", "--out"};
+const std::set<std::string> kSmtpValues = {"--host", "--port", "--timeout"};
+
+void Configure(TmsClientSocket& client, const CliOptions& options)
+{
+    client.SetHost(options.Required("--host"));
+    if (options.Has("--port"))
+        client.SetPort(options.Number("--port", client.DefaultPort(), 1, 65535));
+    client.SetTimeOut(options.Number("--timeout", 60, 1, 3600));
+}
+
+// Writes the file whole or not at all: a temporary name first, flushed, then renamed.
+void WriteMessageFile(const fs::path& path, const std::string& text)
+{
+    fs::path temporary = path;
+    temporary += ".part";
+    {
+        TmsFileStream file(temporary.string(), TFileMode::fmCreate);
+        file.Write(text);
+        file.FlushToDisk();
+    }
+    fs::rename(temporary, path);
+}
+
+int List(TmsPOPClient& pop)
+{
+    TmsMessage message;
+    pop.SetMailMessage(&message);
+    for (long i = 0; i < pop.MessageCount(); ++i) {
+        pop.SetCurrentMessage(i);
+        pop.RetrieveHeaders();
+        long size = pop.GetSize();
+        std::cout << i + 1 << '\t' << size << '\t' << message.Sender().Address() << '\t' << message.Subject() << '\n';
+    }
+    return 0;
+}
+
+int Fetch(TmsPOPClient& pop, const CliOptions& options)
+{
+    fs::path folder = options.Required("--out");
+    fs::create_directories(folder);
+    const bool remove = options.Has("--delete");
+    TmsMessage message;
+    pop.SetMailMessage(&message);
+    for (long i = 0; i < pop.MessageCount(); ++i) {
+        pop.SetCurrentMessage(i);
+        pop.Retrieve();
+        fs::path file = folder / (std::to_string(i + 1) + ".eml");
+        WriteMessageFile(file, pop.MessageText());
+        std::cerr << "message " << i + 1 << " filed as " << file.string() << '\n';
+        // Only a message that is safely on disk is marked for deletion.
+        if (remove)
+            pop.Delete();
+    }
+    return 0;
+}
+
+int Delete(TmsPOPClient& pop, const CliOptions& options)
+{
+    if (options.Arguments().size() < 2)
+        throw UsageError("pop3 delete needs message numbers");
+    for (std::size_t i = 1; i < options.Arguments().size(); ++i) {
+        const std::string& text = options.Arguments()[i];
+        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+            throw UsageError("not a message number: " + text);
+        long number = std::stol(text);
+        if (number < 1 || number > pop.MessageCount())
+            throw EmsError("No message " + text + " on the server");
+        pop.SetCurrentMessage(number - 1);
+        pop.Delete();
+    }
+    return 0;
+}
+}  // namespace
+
+int RunPop3(const std::vector<std::string>& args)
+{
+    CliOptions options(args, kPop3Values, {"--delete"});
+    if (options.Arguments().empty())
+        throw UsageError("pop3 needs list, fetch or delete");
+    const std::string verb = options.Arguments().front();
+    if (verb != "list" && verb != "fetch" && verb != "delete")
+        throw UsageError("unknown pop3 command " + verb);
+    if (verb != "delete" && options.Arguments().size() > 1)
+        throw UsageError("pop3 " + verb + " takes no arguments");
+    TmsPOPClient pop;
+    Configure(pop, options);
+    pop.SetUserName(options.Required("--user"));
+    if (verb == "fetch")
+        options.Required("--out");
+    pop.SetPassword(ReadPassword("POP3 password for " + pop.UserName() + ": "));
+    try {
+        pop.Login();
+        std::cerr << pop.MessageCount() << " messages, " << pop.MailboxSize() << " bytes\n";
+        int result = verb == "list" ? List(pop) : verb == "fetch" ? Fetch(pop, options) : Delete(pop, options);
+        pop.Quit();
+        return result;
+    } catch (const Exception& error) {
+        std::cerr << "brisko-cli pop3: " << error.ClassName() << ": " << error.Message() << '\n';
+    } catch (const std::exception& error) {
+        std::cerr << "brisko-cli pop3: " << error.what() << '\n';
+    }
+    pop.Disconnect();
+    return 1;
+}
+
+int RunSmtp(const std::vector<std::string>& args)
+{
+    CliOptions options(args, kSmtpValues, {});
+    if (options.Arguments().empty() || options.Arguments().front() != "send")
+        throw UsageError("smtp needs the command send");
+    if (options.Arguments().size() < 2)
+        throw UsageError("smtp send needs message files");
+    TmsSMTPClient smtp;
+    Configure(smtp, options);
+    TmsMessage message;
+    smtp.SetMailMessage(&message);
+    int result = 0;
+    try {
+        smtp.Open();
+        for (std::size_t i = 1; i < options.Arguments().size(); ++i) {
+            const std::string& file = options.Arguments()[i];
+            try {
+                message.LoadFromFile(file);
+                message.Validate();
+            } catch (const Exception& error) {
+                // A file that cannot be sent is skipped before the server hears of it.
+                std::cerr << file << ": " << error.ClassName() << ": " << error.Message() << '\n';
+                result = 1;
+                continue;
+            }
+            smtp.SendMessage();
+            std::cerr << file << " sent\n";
+        }
+        smtp.Quit();
+        return result;
+    } catch (const Exception& error) {
+        std::cerr << "brisko-cli smtp: " << error.ClassName() << ": " << error.Message() << '\n';
+    }
+    smtp.Disconnect();
+    return 1;
+}
