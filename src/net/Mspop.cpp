@@ -24,13 +24,17 @@ std::string UnstuffDotTerminated(std::string_view received)
         received = {};
     std::string text;
     text.reserve(received.size());
-    bool lineStart = true;
-    for (std::size_t i = 0; i < received.size(); ++i) {
-        char c = received[i];
-        if (!(lineStart && c == '.' && i + 1 < received.size() && received[i + 1] == '.'))
-            text += c;
-        lineStart = c == '\n';
+    // The text between stuffed lines is copied in one piece: a byte-by-byte copy took a
+    // quarter of a whole download's CPU time.
+    std::size_t from = received.starts_with("..") ? 1 : 0;
+    for (;;) {
+        std::size_t stuffed = received.find("\n..", from);
+        if (stuffed == std::string_view::npos)
+            break;
+        text.append(received.substr(from, stuffed + 1 - from));
+        from = stuffed + 2;
     }
+    text.append(received.substr(from));
     return text;
 }
 

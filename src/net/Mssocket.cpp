@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -169,12 +171,14 @@ std::string TmsSocket::ReadLine()
 {
     countdown_.Start();
     std::size_t lineFeed = std::string::npos;
-    std::size_t searched = inputStart_;
+    // Counted from inputStart_: ReceiveSome starts the buffer afresh once everything in it
+    // was taken, and an absolute offset would then skip a reply that arrived at once.
+    std::size_t searched = 0;
     for (;;) {
-        lineFeed = input_.find('\n', searched);
+        lineFeed = input_.find('\n', inputStart_ + searched);
         if (lineFeed != std::string::npos || peerClosed_)
             break;
-        searched = input_.size();
+        searched = input_.size() - inputStart_;
         if (canceled_)
             throw EmsCanceledError();
         if (!blocking_ && countdown_.TimedOut())
@@ -209,14 +213,20 @@ void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDot
         std::size_t read = stream.Read(chunk.data(), kStreamChunk);
         std::string_view piece(chunk.data(), read);
         if (stuffDots) {
-            // The line-start state crosses chunk borders: a "." may open the next chunk.
+            // The line-start state crosses chunk borders: a "." may open the next chunk. The
+            // text between such lines is copied in one piece, as a byte-by-byte copy made the
+            // stuffing the client's largest cost.
             stuffed.clear();
-            for (char c : piece) {
-                if (lineStart && c == '.')
-                    stuffed += '.';
-                stuffed += c;
-                lineStart = c == '\n';
+            if (lineStart && piece.starts_with('.'))
+                stuffed += '.';
+            std::size_t from = 0;
+            for (std::size_t dot; (dot = piece.find("\n.", from)) != std::string_view::npos; from = dot + 1) {
+                stuffed.append(piece.substr(from, dot + 1 - from));
+                stuffed += '.';
             }
+            stuffed.append(piece.substr(from));
+            if (!piece.empty())
+                lineStart = piece.back() == '\n';
             piece = stuffed;
         }
         SendBuffer(piece.data(), piece.size());
@@ -342,6 +352,12 @@ void TmsClientSocket::ConnectTo(const TSocketAddress& address)
     if (fd < 0)
         TmsWinsock::RaiseSocketError(TmsWinsock::CodeOfErrno(errno));
     handle_ = fd;
+    // Every command, and the "." that ends a message text, is a short write followed by a
+    // wait for the reply; Nagle's algorithm would hold such a write back until the server's
+    // delayed acknowledgement, 40 ms per message. Only speed depends on this, so a refusal
+    // is no error.
+    int noDelay = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) == 0) {
         connectedFlag_ = true;
     } else if (errno != EINPROGRESS) {
