@@ -140,7 +140,9 @@ void TmsSocket::SendBuffer(const void* buffer, std::size_t count)
     RequireHandle();
     const char* bytes = static_cast<const char*>(buffer);
     std::size_t sent = 0;
-    countdown_.Start();
+    // Restart, not Start: a time-out ends one operation, and the flag it leaves behind must
+    // not end the next one (the QUIT sent after it) before that has even tried.
+    countdown_.Restart();
     while (sent < count && !canceled_ && (blocking_ || !countdown_.TimedOut())) {
         ssize_t result = ::send(handle_, bytes + sent, count - sent, MSG_NOSIGNAL);
         lastResult_ = result;
@@ -169,18 +171,21 @@ void TmsSocket::SendLine(std::string_view text)
 
 std::string TmsSocket::ReadLine()
 {
-    countdown_.Start();
+    // Each read gets the whole TimeOut, also after an earlier time-out (see SendBuffer).
+    countdown_.Restart();
     std::size_t lineFeed = std::string::npos;
     // Counted from inputStart_: ReceiveSome starts the buffer afresh once everything in it
     // was taken, and an absolute offset would then skip a reply that arrived at once.
     std::size_t searched = 0;
     for (;;) {
+        // Checked first: a Stop pressed inside the wait closes the socket, and a close of the
+        // server's noticed at that moment must not turn the canceled read into an empty line.
+        if (canceled_)
+            throw EmsCanceledError();
         lineFeed = input_.find('\n', inputStart_ + searched);
         if (lineFeed != std::string::npos || peerClosed_)
             break;
         searched = input_.size() - inputStart_;
-        if (canceled_)
-            throw EmsCanceledError();
         if (!blocking_ && countdown_.TimedOut())
             break;
         if (input_.size() - inputStart_ > kMaxLine)
@@ -241,7 +246,8 @@ void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDot
 void TmsSocket::ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSize)
 {
     stream.SetPosition(0);
-    countdown_.Start();
+    // Each answer gets the whole TimeOut, also after an earlier time-out (see SendBuffer).
+    countdown_.Restart();
     // The terminator is a "." line: CR LF "." CR LF, where the start of the text counts as a
     // line start. The last four bytes taken carry that state across chunks, so a terminator
     // split over segments is found, and a "." that only ends a segment is not taken for one.
