@@ -390,6 +390,8 @@ void TmsClientSocket::ConnectTo(const TSocketAddress& address)
 
 void TmsClientSocket::Connect()
 {
+    // A second Connect must not leave the first connection's descriptor open.
+    Disconnect();
     ResetConnectionState();
     if (OnConnecting)
         OnConnecting(*this);

@@ -66,6 +66,10 @@ void TmsSMTPClient::SendMessage()
     // An address is written into a command line: a line break in it would start a command
     // of the sender's choosing, so such a message is refused before anything is sent.
     CheckCommandText("The sender address", mailMessage_->Sender().Address());
+    // Without any recipient nothing would be transferred and nothing raised: the caller
+    // would take a message that went nowhere for sent.
+    if (mailMessage_->Recipients().Count() + mailMessage_->CC().Count() + mailMessage_->BCC().Count() == 0)
+        throw EMessageError("At least one Recipient, CC or BCC must be entered");
     for (const TmsAddressList* list : lists)
         for (std::size_t i = 0; i < list->Count(); ++i)
             CheckCommandText("The recipient address " + list->Items(i).Address(), list->Items(i).Address());

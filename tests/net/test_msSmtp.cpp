@@ -556,6 +556,22 @@ INSTANTIATE_TEST_SUITE_P(
                           [](TmsMessage& m) { m.BCC().AddAddress(std::string("a@example.org\0x", 15), ""); }}),
     [](const testing::TestParamInfo<UnsafeAddressCase>& info) { return info.param.name; });
 
+TEST_F(msSmtp, MessageWithoutRecipientsIsRefusedNotSilentlyDropped)
+{
+    message->Recipients().Clear();
+    message->CC().Clear();
+    message->BCC().Clear();
+    GreetingSteps(server);
+    QuitSteps(server);
+    StartServer();
+    smtp.Open();
+    bool sent = false;
+    smtp.OnSent = [&](TmsSocket&) { sent = true; };
+    EXPECT_THROW(smtp.SendMessage(), EMessageError);
+    EXPECT_FALSE(sent);
+    smtp.Quit();
+}
+
 TEST_F(msSmtp, EmptyHostFailsBeforeAnyNetworkActivity)
 {
     RecordEvents();
