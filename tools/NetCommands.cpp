@@ -3,6 +3,8 @@
 #include "NetCommands.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <set>
 #include <filesystem>
 #include <iostream>
@@ -27,7 +29,7 @@ void Configure(TmsClientSocket& client, const CliOptions& options)
     client.SetTimeOut(options.Number("--timeout", 60, 1, 3600));
 }
 
-// Writes the file whole or not at all: a temporary name first, flushed, then renamed.
+// Writes the file whole or not at all: a temporary name first, then renamed.
 void WriteMessageFile(const fs::path& path, const std::string& text)
 {
     fs::path temporary = path;
@@ -35,9 +37,19 @@ void WriteMessageFile(const fs::path& path, const std::string& text)
     {
         TmsFileStream file(temporary.string(), TFileMode::fmCreate);
         file.Write(text);
-        file.FlushToDisk();
     }
     fs::rename(temporary, path);
+}
+
+// Puts the folder's files and names on the disk, in one go for all messages.
+void SyncFolder(const fs::path& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw EWriteError("Cannot flush \"" + folder.string() + "\" to the disk");
 }
 
 int List(TmsPOPClient& pop)
@@ -65,25 +77,40 @@ int Fetch(TmsPOPClient& pop, const CliOptions& options)
         pop.Retrieve();
         fs::path file = folder / (std::to_string(i + 1) + ".eml");
         WriteMessageFile(file, pop.MessageText());
-        std::cerr << "message " << i + 1 << " filed as " << file.string() << '\n';
-        // Only a message that is safely on disk is marked for deletion.
+        std::cerr << ("message " + std::to_string(i + 1) + " filed as " + file.string() + "\n");
         if (remove)
             pop.Delete();
     }
+    // The server deletes marked messages only at QUIT, which follows this: every file is on
+    // the disk before any message is gone from the server. One flush for all of them costs
+    // what one per message would cost for a few.
+    if (remove)
+        SyncFolder(folder);
     return 0;
 }
 
-int Delete(TmsPOPClient& pop, const CliOptions& options)
+// The message numbers of "pop3 delete", checked before any connection is made.
+std::vector<long> MessageNumbers(const CliOptions& options)
 {
     if (options.Arguments().size() < 2)
         throw UsageError("pop3 delete needs message numbers");
+    std::vector<long> numbers;
     for (std::size_t i = 1; i < options.Arguments().size(); ++i) {
         const std::string& text = options.Arguments()[i];
-        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
+            std::stol(text) < 1)
             throw UsageError("not a message number: " + text);
-        long number = std::stol(text);
-        if (number < 1 || number > pop.MessageCount())
-            throw EmsError("No message " + text + " on the server");
+        numbers.push_back(std::stol(text));
+    }
+    return numbers;
+}
+
+int Delete(TmsPOPClient& pop, const std::vector<long>& numbers)
+{
+    for (long number : numbers)
+        if (number > pop.MessageCount())
+            throw EmsError("No message " + std::to_string(number) + " on the server");
+    for (long number : numbers) {
         pop.SetCurrentMessage(number - 1);
         pop.Delete();
     }
@@ -106,11 +133,12 @@ int RunPop3(const std::vector<std::string>& args)
     pop.SetUserName(options.Required("--user"));
     if (verb == "fetch")
         options.Required("--out");
+    const std::vector<long> numbers = verb == "delete" ? MessageNumbers(options) : std::vector<long>{};
     pop.SetPassword(ReadPassword("POP3 password for " + pop.UserName() + ": "));
     try {
         pop.Login();
         std::cerr << pop.MessageCount() << " messages, " << pop.MailboxSize() << " bytes\n";
-        int result = verb == "list" ? List(pop) : verb == "fetch" ? Fetch(pop, options) : Delete(pop, options);
+        int result = verb == "list" ? List(pop) : verb == "fetch" ? Fetch(pop, options) : Delete(pop, numbers);
         pop.Quit();
         return result;
     } catch (const Exception& error) {

@@ -92,13 +92,15 @@ bool TmsSocket::ReceiveSome()
         input_.clear();
         inputStart_ = 0;
     }
-    std::size_t old = input_.size();
-    input_.resize(old + kReceiveChunk);
-    ssize_t received = ::recv(handle_, input_.data() + old, kReceiveChunk, 0);
+    // A buffer of its own: growing the input by a whole chunk before each recv would clear
+    // 64 KB every time, mostly for a reply of a few bytes.
+    if (!receiveBuffer_)
+        receiveBuffer_ = std::make_unique<char[]>(kReceiveChunk);
+    ssize_t received = ::recv(handle_, receiveBuffer_.get(), kReceiveChunk, 0);
     int error = errno;
-    input_.resize(old + (received > 0 ? static_cast<std::size_t>(received) : 0));
     lastResult_ = received;
     if (received > 0) {
+        input_.append(receiveBuffer_.get(), static_cast<std::size_t>(received));
         countdown_.Restart();
         PumpWork(static_cast<std::size_t>(received));
         return true;

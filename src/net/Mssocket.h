@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,7 @@ protected:
     bool canceled_ = false;
     std::string input_;
     std::size_t inputStart_ = 0;
+    std::unique_ptr<char[]> receiveBuffer_;
 
 private:
     TStringList transcript_;

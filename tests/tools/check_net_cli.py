@@ -175,6 +175,8 @@ class Pop3(unittest.TestCase):
             "fetch without --out": ["pop3", "fetch", "--host", server["DOVECOT_HOST"], *port, *user],
             "password on the command line": ["pop3", "list", "--host", server["DOVECOT_HOST"], *port, *user,
                                              "--password", server["DOVECOT_PASSWORD"]],
+            "delete without numbers": ["pop3", "delete", "--host", server["DOVECOT_HOST"], *port, *user],
+            "delete of no number": ["pop3", "delete", "--host", server["DOVECOT_HOST"], *port, *user, "0"],
         }
         for name, args in cases.items():
             with self.subTest(name):
