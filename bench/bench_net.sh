@@ -180,11 +180,8 @@ measure pop3_list \
   -n "brisko-cli pop3 list" "$cli pop3 list ${pop3[*]}" \
   -n "poplib list" "$python $anchors/pop3/pop3_fetch.py list $out/poplib_list --port $port"
 echo "-- TOP+LIST of every message, then RETR of every message written to a file"
-# brisko-cli lists and fetches in two sessions: one more login than poplib's single session
-# (about 21 ms), counted against Brisko.
 measure pop3_all \
-  -n "brisko-cli pop3 list + fetch" \
-  "bash -c '$cli pop3 list ${pop3[*]} >/dev/null && $cli pop3 fetch ${pop3[*]} --out $out/brisko_all'" \
+  -n "brisko-cli pop3 list + fetch" "$cli pop3 fetch --list ${pop3[*]} --out $out/brisko_all" \
   -n "poplib TOP+LIST+RETR" "$python $anchors/pop3/pop3_fetch.py toplist $out/poplib_toplist --port $port"
 echo "-- RETR of every message written to a file, one connection"
 measure pop3_fetch \

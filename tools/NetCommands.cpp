@@ -70,6 +70,10 @@ int Fetch(TmsPOPClient& pop, const CliOptions& options)
     fs::path folder = options.Required("--out");
     fs::create_directories(folder);
     const bool remove = options.Has("--delete");
+    // With --list the session first lists every message as "pop3 list" does, the way the
+    // receive view looks at the mailbox before it collects.
+    if (options.Has("--list"))
+        List(pop);
     TmsMessage message;
     pop.SetMailMessage(&message);
     for (long i = 0; i < pop.MessageCount(); ++i) {
@@ -120,7 +124,7 @@ int Delete(TmsPOPClient& pop, const std::vector<long>& numbers)
 
 int RunPop3(const std::vector<std::string>& args)
 {
-    CliOptions options(args, kPop3Values, {"--delete"});
+    CliOptions options(args, kPop3Values, {"--delete", "--list"});
     if (options.Arguments().empty())
         throw UsageError("pop3 needs list, fetch or delete");
     const std::string verb = options.Arguments().front();
