@@ -1,0 +1,10 @@
+// Replacing a settings file so that a crash or a full disk never leaves it half written:
+// readers see either the old contents or the new ones.
+#pragma once
+
+#include <string>
+
+// Writes `content` to a temporary file in the folder of `path` (mode 0600), flushes it to disk
+// and renames it over `path`. A missing folder is created with mode 0700. Raises EFCreateError
+// with the system's reason when any step fails; the old file is then left as it was.
+void ReplaceFileAtomically(const std::string& path, const std::string& content);
