@@ -146,6 +146,15 @@ std::optional<std::string> RegistryStore::Read(const std::string& key, const std
     return std::nullopt;
 }
 
+RegistryStore::Values RegistryStore::ReadSection(const std::string& key) const
+{
+    for (Section& section : Load()) {
+        if (SameText(section.name, key))
+            return std::move(section.values);
+    }
+    return {};
+}
+
 void RegistryStore::Write(const std::string& key, const Values& values)
 {
     std::vector<Section> sections = Load();

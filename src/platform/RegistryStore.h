@@ -27,6 +27,8 @@ public:
     // The value `name` in section `key`, or nothing when either is missing. Section and value
     // names are compared without case, as the registry does.
     std::optional<std::string> Read(const std::string& key, const std::string& name) const;
+    // Every value of section `key` in file order; empty when the section is missing.
+    Values ReadSection(const std::string& key) const;
     // Sets the values in the order given, creating the section and the file when missing, and
     // replaces the file in one step (see ReplaceFileAtomically).
     void Write(const std::string& key, const Values& values);
