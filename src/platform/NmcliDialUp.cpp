@@ -132,14 +132,13 @@ void TNmcliDialUp::Poll()
 {
     if (!dial_.Running())
         return;
-    if (!dial_.Poll()) {
-        if (!progressShown_) {
-            progressShown_ = true;
-            RaiseAsync(rasConnectDevice, 0, RasStateText(rasConnectDevice));
-        }
-        return;
+    // Every dial passes through this state, however fast nmcli is done.
+    if (!progressShown_) {
+        progressShown_ = true;
+        RaiseAsync(rasConnectDevice, 0, RasStateText(rasConnectDevice));
     }
-    FinishDial();
+    if (dial_.Poll())
+        FinishDial();
 }
 
 void TNmcliDialUp::FinishDial()
