@@ -73,14 +73,18 @@ int TChildProcess::Start(const std::vector<std::string>& argv)
         return EINVAL;
     int out[2];
     int err[2];
-    if (::pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return errno;
-    if (::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (::pipe2(err, O_CLOEXEC) != 0) {
         const int error = errno;
         ::close(out[0]);
         ::close(out[1]);
         return error;
     }
+    // Only our ends may be non-blocking: the flag belongs to the pipe end, and a program whose
+    // output blocks must wait for us, not fail.
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
