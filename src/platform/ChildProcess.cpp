@@ -143,8 +143,18 @@ void TChildProcess::Kill()
 {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
+        // A program that ignores the request is not allowed to hang the caller.
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        pid_t done = 0;
+        for (int i = 0; i < 100 && done == 0; ++i) {
+            done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == 0)
+                ::usleep(10000);
+        }
+        if (done == 0) {
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
         }
         exitCode_ = 128 + SIGTERM;
         pid_ = -1;

@@ -31,6 +31,14 @@ TEST(RunCommand, AProgramOverItsTimeIsEnded)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
+TEST(RunCommand, AProgramIgnoringTheRequestToEndIsEndedAnyway)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const TCommandResult result = RunCommand({"sh", "-c", "trap '' TERM; while :; do sleep 1; done"}, 200);
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
 TEST(ChildProcess, AMissingProgramDoesNotStart)
 {
     TChildProcess child;
