@@ -321,4 +321,18 @@ TEST_F(NmcliDialUpTest, ThePasswordIsTheStoredSecretOfTheEntry)
     Write("secrets.rc", "10");
     EXPECT_EQ(dialUp.GetPassword(), std::nullopt);
 }
+
+TEST_F(NmcliDialUpTest, TheDialProgressArrivesFromTheTimersOfTheWaitLoops)
+{
+    TNmcliDialUp dialUp(dir / "sys");
+    Record(dialUp);
+    dialUp.SetEntry("Mobile: Home");
+    ASSERT_EQ(dialUp.Dial(), 0);
+    for (int i = 0; i < 500 && events.back() != "async 8192 0 Connected"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        DispatchTimers();
+    }
+    EXPECT_EQ(events.back(), "async 8192 0 Connected");
+    EXPECT_EQ(dialUp.Handle(), "2222");
+}
 }  // namespace
