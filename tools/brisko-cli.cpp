@@ -6,6 +6,7 @@
 #include "CliOptions.h"
 #include "DumpCommand.h"
 #include "NetCommands.h"
+#include "SetCommands.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -23,6 +24,11 @@ constexpr const char* kUsage =
     "                 delete messages at the server\n"
     "  smtp send --host H [--port P] [--timeout S] FILE...\n"
     "                 send message files over one connection, each to its own recipients\n"
+    "  set list | show NAME | activate NAME\n"
+    "  set new NAME [--description TEXT] [--pop3 HOST[:PORT]] [--user U] [--smtp HOST[:PORT]]\n"
+    "          [--address A] [--name N] [--lan] [--timeout S] [--max-size BYTES] [--activate]\n"
+    "                 connection sets in the data root (BRISKO_HOME); the active one is kept\n"
+    "                 in the registry file (BRISKO_REGISTRY)\n"
     "  --help         show this text\n"
     "\n"
     "The POP3 password comes from BRISKO_PASSWORD or is asked for without echo.\n"
@@ -53,6 +59,8 @@ int main(int argc, char** argv)
             return RunPop3({args.begin() + 1, args.end()});
         if (command == "smtp")
             return RunSmtp({args.begin() + 1, args.end()});
+        if (command == "set")
+            return RunSet({args.begin() + 1, args.end()}, std::cout);
     } catch (const UsageError& error) {
         std::cerr << "brisko-cli " << command << ": " << error.what() << "\n\n" << kUsage;
         return 2;

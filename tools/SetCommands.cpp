@@ -1,0 +1,162 @@
+// Sets live in the data root as NAME.Set; the active one is DFUIniName in the registry. Both
+// follow BRISKO_HOME and BRISKO_REGISTRY.
+#include "SetCommands.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <iostream>
+
+#include "CliOptions.h"
+#include "mime/msExceptions.h"
+#include "platform/ConnectionSets.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramSettings.h"
+#include "platform/RegistrySettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ActiveSetName()
+{
+    return ReadRegistryText(BriskoRegistryKey, ProgramSettingsSection, "DFUIniName", "");
+}
+
+// A set name becomes a file name in the data root, so it may not leave that folder.
+const std::string& CheckedName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\0", 2)) != std::string::npos)
+        throw UsageError("\"" + name + "\" is not a set name");
+    return name;
+}
+
+const std::string& OnlyName(const CliOptions& options)
+{
+    if (options.Arguments().size() != 1)
+        throw UsageError("give exactly one set name");
+    return CheckedName(options.Arguments().front());
+}
+
+// "host" or "host:port" into the host and the port (or `defaultPort`).
+void SplitHost(const CliOptions& options, const std::string& option, int defaultPort, std::string& host, int& port)
+{
+    std::string text = options.Value(option, "");
+    port = defaultPort;
+    size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+        int number = ParseInteger(text.substr(colon + 1), 0);
+        if (number < 1 || number > 65535)
+            throw UsageError(option + " takes HOST or HOST:PORT");
+        port = number;
+        text.erase(colon);
+    }
+    host = text;
+}
+
+int List(std::ostream& out)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(DataRoot(), error)) {
+        fs::path file = entry.path().filename();
+        if (file.extension() == ".Set" && !file.stem().empty() && file.stem().string() != ".Set")
+            names.push_back(file.stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string active = ActiveSetName();
+    for (const std::string& name : names) {
+        TClientRec client;
+        int mailMaxSize = DefaultMailMaxSize;
+        ReadConnectionSet(ConnectionSetPath(name), client, mailMaxSize);
+        out << (name == active ? "* " : "  ") << name << '\t' << client.IniDescript << '\n';
+    }
+    return 0;
+}
+
+int Show(const std::string& name, std::ostream& out)
+{
+    if (!fs::exists(ConnectionSetPath(name))) {
+        std::cerr << "brisko-cli set: no set \"" << name << "\"\n";
+        return 1;
+    }
+    TClientRec c;
+    int mailMaxSize = DefaultMailMaxSize;
+    ReadConnectionSet(ConnectionSetPath(name), c, mailMaxSize);
+    out << "Timeout=" << c.Timeout << "\nIniDescript=" << c.IniDescript << "\nRASService=" << c.RASService
+        << "\nMailMaxSize=" << mailMaxSize << "\nLANClient=" << c.LANClient << "\nPOPServer=" << c.POPServer
+        << "\nUserName=" << c.UserName << "\nPassword=" << (c.Password.empty() ? "(none)" : "(set)")
+        << "\nPOPPort=" << c.POPPort << "\nMailAddress=" << c.MailAddress << "\nMailName=" << c.MailName
+        << "\nCharSet=" << c.CharSet << "\nEncoding=" << c.Encoding << "\nSMTPServer=" << c.SMTPServer
+        << "\nSMTPPort=" << c.SMTPPort << "\nSMTPIdent=" << c.SMTPIdent << "\nReturAddress=" << c.ReturAddress
+        << "\nActive=" << (name == ActiveSetName()) << '\n';
+    return 0;
+}
+
+int New(const CliOptions& options)
+{
+    const std::string& name = OnlyName(options);
+    if (fs::exists(ConnectionSetPath(name))) {
+        std::cerr << "brisko-cli set: set \"" << name << "\" exists already\n";
+        return 1;
+    }
+    TClientRec client;
+    client.Timeout = options.Number("--timeout", 60, 20, 999);
+    client.IniDescript = options.Value("--description", name);
+    client.LANClient = options.Has("--lan");
+    SplitHost(options, "--pop3", 110, client.POPServer, client.POPPort);
+    SplitHost(options, "--smtp", 25, client.SMTPServer, client.SMTPPort);
+    client.UserName = options.Value("--user", "");
+    client.MailAddress = options.Value("--address", "");
+    client.MailName = options.Value("--name", "");
+    if (options.Has("--pop3"))
+        client.Password = ReadPassword("POP3 password for " + client.UserName + ": ");
+    int mailMaxSize = options.Number("--max-size", DefaultMailMaxSize, 0, INT_MAX);
+    WriteConnectionSet(ConnectionSetPath(name), client, mailMaxSize);
+    if (options.Has("--activate"))
+        WriteRegistryText(BriskoRegistryKey, ProgramSettingsSection, "DFUIniName", name);
+    return 0;
+}
+
+int Activate(const std::string& name)
+{
+    if (!fs::exists(ConnectionSetPath(name))) {
+        std::cerr << "brisko-cli set: no set \"" << name << "\"\n";
+        return 1;
+    }
+    WriteRegistryText(BriskoRegistryKey, ProgramSettingsSection, "DFUIniName", name);
+    return 0;
+}
+}  // namespace
+
+int RunSet(const std::vector<std::string>& args, std::ostream& out)
+{
+    if (args.empty())
+        throw UsageError("list, show, new or activate?");
+    const std::string& action = args.front();
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    try {
+        if (action == "list") {
+            CliOptions options(rest, {}, {});
+            if (!options.Arguments().empty())
+                throw UsageError("list takes no arguments");
+            return List(out);
+        }
+        if (action == "show")
+            return Show(OnlyName(CliOptions(rest, {}, {})), out);
+        if (action == "activate")
+            return Activate(OnlyName(CliOptions(rest, {}, {})));
+        if (action == "new")
+            return New(CliOptions(rest,
+                                  {"--description", "--pop3", "--user", "--smtp", "--address", "--name", "--timeout",
+                                   "--max-size"},
+                                  {"--lan", "--activate"}));
+    } catch (const Exception& error) {
+        std::cerr << "brisko-cli set: " << error.ClassName() << ": " << error.Message() << '\n';
+        return 1;
+    } catch (const fs::filesystem_error& error) {
+        std::cerr << "brisko-cli set: " << error.what() << '\n';
+        return 1;
+    }
+    throw UsageError("unknown action \"" + action + "\"");
+}
