@@ -78,3 +78,14 @@ void ReplaceFileAtomically(const std::string& path, const std::string& content)
         ::close(dir);
     }
 }
+
+void CheckReadable(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != ENOENT)
+        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+}

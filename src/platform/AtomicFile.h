@@ -8,3 +8,7 @@
 // and renames it over `path`. A missing folder is created with mode 0700. Raises EFCreateError
 // with the system's reason when any step fails; the old file is then left as it was.
 void ReplaceFileAtomically(const std::string& path, const std::string& content);
+
+// Raises EFOpenError when `path` exists but cannot be opened for reading: rewriting such a
+// file from what could be read (nothing) would lose its contents. A missing file is no error.
+void CheckReadable(const std::string& path);

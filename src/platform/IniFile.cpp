@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fstream>
 
+#include "mime/msExceptions.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -71,6 +72,13 @@ int ParseInteger(const std::string& text, int def)
 
 IniFile::IniFile(std::string path) : path_(std::move(path))
 {
+    try {
+        CheckReadable(path_);
+    } catch (const EFOpenError& error) {
+        // Reading goes on with the defaults; only a rewrite, which would lose the file's
+        // contents, reports it.
+        loadError_ = error.Message();
+    }
     std::ifstream file(path_, std::ios::binary);
     std::string line;
     while (std::getline(file, line)) {
@@ -160,6 +168,8 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 
 void IniFile::Save() const
 {
+    if (!loadError_.empty())
+        throw EFOpenError(loadError_);
     std::string text;
     for (const std::string& line : lines_)
         text += line + "\r\n";

@@ -25,7 +25,8 @@ public:
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
-    // Replaces the file in one step with mode 0600; raises EFCreateError when it cannot.
+    // Replaces the file in one step with mode 0600; raises EFCreateError when it cannot, and
+    // EFOpenError when the file existed but could not be read.
     void Save() const;
 
 private:
@@ -34,6 +35,7 @@ private:
 
     std::string path_;
     std::vector<std::string> lines_;
+    std::string loadError_;  // why an existing file could not be read; empty when it could
 };
 
 // Decimal integer with an optional sign and no other characters; `def` for anything else,

@@ -157,6 +157,7 @@ RegistryStore::Values RegistryStore::ReadSection(const std::string& key) const
 
 void RegistryStore::Write(const std::string& key, const Values& values)
 {
+    CheckReadable(path_);
     std::vector<Section> sections = Load();
     auto section = std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return SameText(s.name, key); });
     if (section == sections.end())

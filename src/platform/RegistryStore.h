@@ -30,7 +30,8 @@ public:
     // Every value of section `key` in file order; empty when the section is missing.
     Values ReadSection(const std::string& key) const;
     // Sets the values in the order given, creating the section and the file when missing, and
-    // replaces the file in one step (see ReplaceFileAtomically).
+    // replaces the file in one step (see ReplaceFileAtomically). A file that exists but cannot
+    // be read raises EFOpenError instead of being replaced by the new values alone.
     void Write(const std::string& key, const Values& values);
     void Write(const std::string& key, const std::string& name, const std::string& value);
 

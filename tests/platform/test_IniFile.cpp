@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "mime/msExceptions.h"
 #include "platform/IniFile.h"
 
 namespace fs = std::filesystem;
@@ -135,4 +136,15 @@ TEST_F(IniFileTest, GarbageNeverBreaksReading)
         ini.WriteInteger("ProgSet", "Timeout", 30);
         EXPECT_EQ(ini.ReadInteger("ProgSet", "Timeout", 60), 30);
     }
+}
+
+TEST_F(IniFileTest, AFileThatCannotBeOpenedIsNotOverwritten)
+{
+    // A link to itself cannot be opened, whatever rights the test runs with.
+    fs::create_symlink(path_, path_);
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadInteger("ProgSet", "Timeout", 60), 60);
+    ini.WriteInteger("ProgSet", "Timeout", 30);
+    EXPECT_THROW(ini.Save(), EFOpenError);
+    EXPECT_TRUE(fs::is_symlink(path_));
 }

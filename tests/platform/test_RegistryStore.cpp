@@ -175,3 +175,14 @@ TEST(RegistryFilePath, FollowsTheEnvironment)
             ::setenv(names[i], saved[i].c_str(), 1);
     }
 }
+
+TEST_F(RegistryStoreTest, AFileThatCannotBeOpenedIsNotOverwritten)
+{
+    // A link to itself cannot be opened, whatever rights the test runs with.
+    fs::create_directories(fs::path(path_).parent_path());
+    fs::create_symlink(path_, path_);
+    RegistryStore store(path_);
+    EXPECT_EQ(store.Read(Key, "DFUIniName"), std::nullopt);
+    EXPECT_THROW(store.Write(Key, "FontSize", "12"), EFOpenError);
+    EXPECT_TRUE(fs::is_symlink(path_));
+}
