@@ -186,3 +186,23 @@ TEST(SpellLanguages, FolderFollowsTheEnvironment)
     ::unsetenv("BRISKO_HUNSPELL_DIR");
     EXPECT_EQ(HunspellFolder(), "/usr/share/hunspell/");
 }
+
+TEST_F(SpellCheckerTest, GermanUmlautsAsUtf8OrWindows1252)
+{
+    if (!HasDictionary(AvailableSpellLanguages(), "de_DE"))
+        GTEST_SKIP() << "the de_DE Hunspell dictionary is not installed";
+    SpellChecker checker(1031);
+    struct Case {
+        const char* word;
+        bool correct;
+    } cases[] = {
+        {"Stra\xc3\x9f" "e", true}, {"Stra\xdf" "e", true},   {"gr\xc3\xb6\xc3\x9f" "er", true},
+        {"gr\xf6\xdf" "er", true},  {"Strasze", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(checker.Check(c.word), c.correct);
+    }
+    auto suggestions = checker.Suggest("Strasse");
+    EXPECT_TRUE(Contains(suggestions, "Stra\xc3\x9f" "e")) << ::testing::PrintToString(suggestions);
+}
