@@ -4,7 +4,6 @@
 #include "platform/EmlRegistration.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -13,8 +12,6 @@
 #include "mime/msExceptions.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegistrySettings.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 const std::string DefaultSection = "[Default Applications]";
@@ -40,14 +37,14 @@ std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// The whole file, or empty text when it does not exist; raises EFOpenError when it exists and
+// cannot be read, so that it is never rewritten from nothing.
 std::string ReadWholeFile(const std::string& path)
 {
-    std::error_code error;
-    if (!fs::exists(path, error))
-        return "";
+    CheckReadable(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw EFOpenError("Cannot open file \"" + path + "\".");
+        return "";
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

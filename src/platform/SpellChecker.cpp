@@ -32,15 +32,13 @@ bool IsInstalled(const std::string& folder, const SpellLanguage& language)
 }
 
 // The whole file, or nothing when it does not exist; raises EFOpenError when it exists and
-// cannot be read.
+// cannot be read, so that it is never rewritten from nothing.
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
-    std::error_code error;
-    if (!fs::exists(path, error))
-        return std::nullopt;
+    CheckReadable(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw EFOpenError("Cannot open file \"" + path + "\".");
+        return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "mime/msExceptions.h"
 #include "platform/EmlRegistration.h"
 #include "platform/RegistrySettings.h"
 
@@ -185,4 +186,14 @@ TEST_F(EmlRegistrationTest, RestoreLeavesHandlersItDidNotSet)
     WriteFile(MimeAppsListPath(), list);
     RestoreEml();
     EXPECT_EQ(MimeApps(), list);
+}
+
+TEST_F(EmlRegistrationTest, AListThatCannotBeOpenedIsNotOverwritten)
+{
+    // A link to itself cannot be opened, whatever rights the test runs with.
+    fs::create_directories(fs::path(MimeAppsListPath()).parent_path());
+    fs::create_symlink(MimeAppsListPath(), MimeAppsListPath());
+    EXPECT_THROW(RegisterEml("/usr/bin/brisko"), EFOpenError);
+    EXPECT_TRUE(fs::is_symlink(MimeAppsListPath()));
+    EXPECT_EQ(SavedFlag(), "<none>");
 }

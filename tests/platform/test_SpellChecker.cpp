@@ -139,6 +139,19 @@ TEST_F(SpellCheckerTest, RefusesWordsThatWouldBreakTheFile)
     EXPECT_FALSE(fs::exists(UserDictionaryPath(kEnglishUs)));
 }
 
+TEST_F(SpellCheckerTest, ADictionaryThatCannotBeOpenedIsNotOverwritten)
+{
+    // A link to itself cannot be opened, whatever rights the test runs with.
+    std::string path = UserDictionaryPath(kEnglishUs);
+    fs::create_symlink(path, path);
+    EXPECT_THROW(SpellChecker{kEnglishUs}, EFOpenError);
+    fs::remove(path);
+    SpellChecker checker(kEnglishUs);
+    fs::create_symlink(path, path);
+    EXPECT_THROW(checker.AddWord("Brisko"), EFOpenError);
+    EXPECT_TRUE(fs::is_symlink(path));
+}
+
 TEST_F(SpellCheckerTest, UnknownOrMissingLanguagesRaise)
 {
     EXPECT_THROW(SpellChecker(9999), EFOpenError);
