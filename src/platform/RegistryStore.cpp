@@ -162,8 +162,9 @@ void RegistryStore::Write(const std::string& key, const Values& values)
     auto section = std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return SameText(s.name, key); });
     if (section == sections.end())
         section = sections.insert(sections.end(), {key, {}});
-    for (const auto& [name, value] : values) {
-        auto same = [&](const auto& v) { return SameText(v.first, name); };
+    for (const auto& entry : values) {
+        const auto& [name, value] = entry;
+        auto same = [&](const auto& v) { return SameText(v.first, entry.first); };
         auto found = std::find_if(section->values.begin(), section->values.end(), same);
         if (found == section->values.end())
             section->values.emplace_back(name, value);
