@@ -2,6 +2,8 @@
 // MailMaxSize, the dial entry index and the caption.
 #include <gtest/gtest.h>
 
+#include "TestHome.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,20 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 class ConnectionSetsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("brisko-sets-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "home");
-        ::setenv("BRISKO_REGISTRY", (folder_ / "Brisko.registry").c_str(), 1);
-        ::setenv("BRISKO_HOME", (folder_ / "home").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("BRISKO_REGISTRY");
-        ::unsetenv("BRISKO_HOME");
-        fs::remove_all(folder_);
-    }
+    TestHome home_{"sets"};
+    const fs::path folder_ = home_.Folder();
+    void SetUp() override { fs::create_directories(folder_ / "home"); }
     void Put(const std::string& name, const std::string& text) const
     {
         std::ofstream(ConnectionSetPath(name), std::ios::binary) << text;
@@ -39,7 +30,6 @@ protected:
         std::ifstream file(ConnectionSetPath(name), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(file)), {});
     }
-    fs::path folder_;
 };
 
 TClientRec SampleSet()

@@ -8,37 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "TestHome.h"
 #include "mime/msExceptions.h"
 #include "platform/Folders.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-}  // namespace
 
 TEST(Folders, DataRootFollowsBriskoHomeThenXdgThenHome)
 {

@@ -1,6 +1,8 @@
 // The program settings over a temporary registry file and data root.
 #include <gtest/gtest.h>
 
+#include "TestHome.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,20 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 class ProgramSettingsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("brisko-progset-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        ::setenv("BRISKO_REGISTRY", (folder_ / "Brisko.registry").c_str(), 1);
-        ::setenv("BRISKO_HOME", (folder_ / "home").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("BRISKO_REGISTRY");
-        ::unsetenv("BRISKO_HOME");
-        fs::remove_all(folder_);
-    }
-    fs::path folder_;
+    TestHome home_{"progset"};
+    const fs::path folder_ = home_.Folder();
 };
 }  // namespace
 

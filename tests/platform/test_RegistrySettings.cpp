@@ -1,6 +1,8 @@
 // Single values and lists over a temporary registry file.
 #include <gtest/gtest.h>
 
+#include "TestHome.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,18 +20,8 @@ const std::string& Key = BriskoRegistryKey;
 
 class RegistrySettingsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("brisko-regset-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
-        ::setenv("BRISKO_REGISTRY", (folder_ / "Brisko.registry").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("BRISKO_REGISTRY");
-        fs::remove_all(folder_);
-    }
-    fs::path folder_;
+    TestHome home_{"regset"};
+    const fs::path folder_ = home_.Folder();
 };
 }  // namespace
 
