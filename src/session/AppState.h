@@ -1,0 +1,38 @@
+// Program-wide values that the main window sets up and the views hand to each other: the
+// command line, the open mode that tells the next view what to do, and the window's flags.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "session/SessionLog.h"
+
+// What the next view to be shown has to do.
+enum TOpenMode {
+    omNone = 0,
+    omShowFile = 1,      // show CurrentMailFile in the display view
+    omLoadToSend = 2,    // load CurrentMailFile into the outgoing form
+    omTransList = 3,     // the receive view shows the files of TransList.DAT
+    omNewToAddress = 4,  // a new outgoing message to the address in CurrentMailFile
+    omHandOverText = 5,  // hand the text between the outgoing form and the editor
+    omGetList = 7,       // the receive view runs "Get eMail list"
+};
+
+struct TAppState {
+    std::string Param1;
+    std::string Param2;
+    int OpenMode = omNone;
+    bool FirstShow = true;
+    bool ReplyFlag = false;
+    bool MessageSent = false;
+    // The message file being shown or handled.
+    std::string CurrentMailFile;
+    // Sorted, duplicates ignored.
+    std::set<std::string> WorkList;
+    TSessionLog SessionLog;
+};
+
+// Evaluates the command line (the program's arguments without its own name) into Param1,
+// Param2, OpenMode and CurrentMailFile. The first two arguments are kept whatever their
+// number, because the connection controller looks for "KONNEX" in the first.
+void EvaluateCommandLine(TAppState& state, int argc, const char* const argv[]);
