@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "platform/ConnectionSets.h"
+#include "platform/ProgramSettings.h"
 #include "session/SessionLog.h"
 
 // What the next view to be shown has to do.
@@ -30,6 +32,12 @@ struct TAppState {
     // Sorted, duplicates ignored.
     std::set<std::string> WorkList;
     TSessionLog SessionLog;
+    // The settings: the program's, the two values their components keep, and the active
+    // connection set with the largest size collected without asking.
+    TProgRec Prog;
+    TProgComponents Components;
+    TClientRec Client;
+    int MailMaxSize = DefaultMailMaxSize;
 };
 
 // Evaluates the command line (the program's arguments without its own name) into Param1,
