@@ -9,6 +9,7 @@
 #include <QObject>
 
 class QLocalServer;
+class QLocalSocket;
 
 class TSingleInstance : public QObject {
 public:
@@ -18,12 +19,25 @@ public:
 
     // True when this is the first instance (it now listens); false when another instance
     // runs and has been sent `message`. A socket left by a crashed instance is taken over.
+    // When the socket cannot be made at all, the result is true as well (the program runs
+    // unguarded) and ListenError() says why.
     bool Claim(const std::string& message);
 
     // Raised in the first instance for each message a later start sends.
     std::function<void(const std::string& message)> OnMessage;
 
+    // The socket file: in $XDG_RUNTIME_DIR when that folder exists, else in the temporary
+    // folder; its name holds the program's name and the user id.
+    std::string SocketPath() const;
+    // Why the first instance does not listen; empty when it does (or has not claimed).
+    const std::string& ListenError() const { return listenError_; }
+
 private:
+    bool SendTo(const QString& path, const std::string& message) const;
+    void Accept();
+    void Receive(QLocalSocket* socket);
+
     std::string name_;
     std::unique_ptr<QLocalServer> server_;
+    std::string listenError_;
 };
