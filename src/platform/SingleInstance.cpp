@@ -19,7 +19,8 @@ namespace {
 // instance that does not answer within them counts as running.
 constexpr int kConnectMs = 1500;
 constexpr int kWriteMs = 1500;
-// A message is one short line; anything longer is not from a start of this program.
+// A message is one short line ended by a line feed; anything longer is not from a start of
+// this program.
 constexpr qsizetype kMaxMessage = 4096;
 
 // Two starts at the same moment could both find no server and then remove each other's
@@ -118,14 +119,7 @@ void TSingleInstance::Accept()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Receive(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            Receive(socket);
-            // What is left without a line end is a whole message of a sender that just closed.
-            QByteArray rest = socket->readAll();
-            if (!rest.isEmpty() && rest.size() <= kMaxMessage && OnMessage)
-                OnMessage(rest.toStdString());
-            socket->deleteLater();
-        });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         Receive(socket);
     }
 }
