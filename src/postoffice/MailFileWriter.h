@@ -1,0 +1,14 @@
+// Writing a new message file under a fresh clock-derived name, so that no reader and no crash
+// ever sees half a message and no existing message file is ever replaced.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+// Writes `bytes` as folder + prefix + NextMailFileName(now), taking the following numbers while
+// a name is taken (names compared without regard to case). The bytes go to a temporary file
+// in `folder`, are flushed to disk, get their name in one step that never replaces a file, and
+// the folder is flushed; only then does this return the full path. Raises EFCreateError with
+// the system's reason when any step fails, leaving no file behind.
+std::string WriteNewMailFile(const std::string& folder, const std::string& prefix, const std::string& bytes,
+                             std::time_t now);

@@ -1,0 +1,140 @@
+// Listing and filing in the Postoffice.
+#include "postoffice/MailStore.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "mime/msStreams.h"
+#include "mime/msmsg.h"
+#include "platform/Folders.h"
+#include "postoffice/MailFileNames.h"
+#include "postoffice/MailFileWriter.h"
+
+namespace {
+std::string WithSlash(const std::string& folder)
+{
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string WithoutSlash(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The names in `folder` that match `mask`; false when the folder cannot be read.
+bool FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& names)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (!MatchesMask(name, mask))
+            continue;
+        if (entry->d_type == DT_REG || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                                         IsRegularFile(folder + name)))
+            names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return true;
+}
+}  // namespace
+
+TMailStore::TMailStore(TAppState& state, TMainWindowPort& window)
+    : state_(state), window_(window), lastMoveFolder_(WithoutSlash(MailFolder()))
+{
+}
+
+std::vector<std::string>& TMailStore::List(int kind)
+{
+    switch (kind) {
+    case mlIncoming:
+        return IncomingList;
+    case mlOutgoing:
+        return OutgoingList;
+    default:
+        return ScratchList;
+    }
+}
+
+bool TMailStore::ListMailFiles(int kind, const std::string& folderPath, const std::string& mask)
+{
+    std::string folder = WithSlash(folderPath);
+    std::vector<std::string> names;
+    if (!FindFiles(folder, mask, names))
+        names.clear();
+    // The file system's own order is arbitrary here; users expect their mail in filing order.
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return MailFileNameLess(a, b); });
+    std::vector<std::string>& list = List(kind);
+    list.clear();
+    for (const std::string& name : names)
+        list.push_back(folder + name);
+    if (kind == mlIncoming && OnIncomingCounted) {
+        int count = static_cast<int>(list.size());
+        OnIncomingCounted(TIncomingCounter{IncomingCounterText(list.size()), count, count > 0});
+    }
+    return !list.empty();
+}
+
+bool TMailStore::ListPostoffice()
+{
+    return ListMailFiles(mlIncoming, PostofficeFolder(), "E*.eml");
+}
+
+bool TMailStore::ListOutgoing()
+{
+    return ListMailFiles(mlOutgoing, PostofficeFolder(), "S*.eml");
+}
+
+std::string TMailStore::FileIncomingMessage(const std::string& messageText, int index)
+{
+    std::string path = WriteNewMailFile(PostofficeFolder(), "E", messageText, Clock());
+    IncomingList.push_back(path);
+    std::string text =
+        "eMail " + std::to_string(index + 1) + " filed as " + path.substr(path.find_last_of('/') + 1);
+    window_.SetStatusPanel(spMessage, text);
+    state_.SessionLog.Add(text);
+    return path;
+}
+
+std::string TMailStore::FileMessage(TmsMessage& message, const std::string& folder, const std::string& prefix)
+{
+    TmsMemoryStream text;
+    message.SaveToStream(text);
+    return WriteNewMailFile(folder, prefix, text.Bytes(), Clock());
+}
+
+void TMailStore::SetLastMoveFolder(const std::string& folder)
+{
+    lastMoveFolder_ = WithoutSlash(folder);
+}
+
+std::string IncomingCounterText(std::size_t count)
+{
+    return std::to_string(count) + " eMail at Postoffice";
+}
+
+std::string CheckedWorkingFolder(const std::string& chosen)
+{
+    struct stat info {};
+    bool exists = ::stat(chosen.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!exists || chosen.find("eMails") == std::string::npos)
+        return WithoutSlash(MailFolder());
+    return chosen;
+}
+
+std::string FolderCaptionName(const std::string& folder)
+{
+    std::string trimmed = WithoutSlash(folder);
+    return trimmed.substr(trimmed.find_last_of('/') + 1);
+}
