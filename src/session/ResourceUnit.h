@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QTimer>
 
@@ -20,10 +21,11 @@ class TMailModule;
 
 class TResources {
 public:
-    // Reads the settings and the active set and applies them (the caller has loaded
-    // `state`'s settings records); `dialUp` and `sounds` are the platform's or a test's fakes.
+    // Reads the program settings and the active set into `state` and applies them;
+    // `dialUp` and `sounds` are the platform's or a test's fakes.
     TResources(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
                std::unique_ptr<TDialUp> dialUp, std::unique_ptr<TSoundPlayer> sounds);
+    // Saves a session log that is not empty as "Brisko-Log.TXT".
     ~TResources();
     TResources(const TResources&) = delete;
     TResources& operator=(const TResources&) = delete;
@@ -38,16 +40,26 @@ public:
     bool DialError = false;
     bool Busy = false;       // a session runs (connection display 9 until 8)
     bool UseDialUp = false;  // CBAutoDial checked and enabled
-    double OnlineSince = 0;  // date-time as days; 0 = not yet counting
+    double OnlineSince = 0;  // date value; 0 = not yet counting
     double EstimatedTotal = 0;
+    // The phone-book entry names as they were read.
+    std::vector<std::string> EntryNames;
+
+    // The online reminder and the online watch; their ticks run TimerBeepTimer and
+    // TimerOnlineTimer.
+    QTimer TimerBeep;
+    QTimer TimerOnline;
 
     void ShowStatus(const std::string& text);
     void GoOnline();
     void PlaySound(int event);
     void ApplySettings();
     bool CheckConnectionPassword();
+    // Dials for the receive workflow and waits for the connection; false when dialling could
+    // not start. Logs in at the POP3 server once connected.
     bool DialAndLogin();
     void HangUpNow();
+    // Whether the program may close; asks when a connection is open.
     bool CloseConnectionOnExit();
 
     void ActionConnect();
@@ -63,7 +75,29 @@ public:
     void ActionExternLostOnline();
     void ActionShowLog();
 
+    // Timer and detector handlers, public so that tests need not wait for the clock.
+    void TimerBeepTimer();
+    void TimerOnlineTimer();
+    void OnLineDetectChange();
+
 private:
+    bool LanSet() const { return state_.Client.LANClient; }
+    void StartTimerBeep();
+    void StartDialPolling();
+    void StopDialPolling();
+    void ShowSpeed();
+    void ShowIPAddresses();
+    void SaveSessionLog();
+    void ConnectDialUpEvents();
+    void ConnectEstimator();
+
+    void DialUpDialing();
+    void DialUpAsyncEvent(int rasState, int error, const std::string& text);
+    void DialUpError(int code, const std::string& text);
+    void DialUpNotConnected();
+    void DialUpActiveConnection(const std::string& entryName, const std::string& deviceType,
+                                const std::string& deviceName);
+
     TAppState& state_;
     TMainWindowPort& window_;
     TDialogs& dialogs_;
@@ -72,6 +106,12 @@ private:
     std::unique_ptr<TSoundPlayer> sounds_;
     TOnLineDetect onLineDetect_;
     TmsEstTimer estTimer_;
-    QTimer TimerBeep;
-    QTimer TimerOnline;
+    // Delivers the dial-up component's notifications while a dial is in progress.
+    QTimer timerDialPoll_;
+    // Lets the online detector look at the connections.
+    QTimer timerDetect_;
 };
+
+// Lets the user interface run for about `milliseconds` without spinning: the wait sleeps in
+// the event loop between events.
+void PumpEventsFor(int milliseconds);

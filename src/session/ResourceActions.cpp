@@ -1,0 +1,222 @@
+// The connection commands of the main window and the receive workflow: dial, hang up, stop,
+// the connection password, the session log window and the question when the program closes.
+#include "session/ResourceUnit.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Folders.h"
+#include "session/MailUnit.h"
+
+namespace {
+
+// The slice of a wait between two looks at its condition.
+constexpr int waitSliceMs = 20;
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+bool TResources::CheckConnectionPassword()
+{
+    if (!UseDialUp || !state_.Prog.AskPassword)
+        return true;
+    const std::optional<std::string> stored = dialUp_->GetPassword();
+    if (!stored || stored->empty()) {
+        dialogs_.ShowMessage("No password filed for connection");
+        return false;
+    }
+    const std::string typed = dialogs_.PasswordDialog().value_or("");
+    if (typed == *stored)
+        return true;
+    dialogs_.ShowMessage("Wrong password inserted!");
+    return false;
+}
+
+void TResources::ActionConnect()
+{
+    if (LanSet())
+        return;
+    PlaySound(1);
+    if (UseDialUp)
+        ActionRASConnect();
+    else
+        ActionSockConnect();
+}
+
+void TResources::ActionRASConnect()
+{
+    if (!CheckConnectionPassword())
+        return;
+    const std::string entry = dialUp_->Entry();
+    ShowStatus("Start RAS entry \r" + entry);
+    StartDialPolling();
+    if (dialUp_->Dial() == 0)
+        return;
+    StopDialPolling();
+    window_.TimerWaitSingle().SetEnabled(false);
+    dialUp_->HangUp();
+    ShowStatus("Opening of " + entry + " failed");
+    dialogs_.ShowMessage("Connection via " + entry + " could not been opened");
+}
+
+void TResources::ActionSockConnect()
+{
+    if (onLineDetect_.Online())
+        return;
+    if (window_.CurrentView() == vmSend)
+        mail_.SMTPClient.Connect();
+    else
+        mail_.POPClient.Connect();
+}
+
+void TResources::ActionDisconnect()
+{
+    if (LanSet())
+        return;
+    PlaySound(1);
+    if (ExternalConnection)
+        dialogs_.ShowMessage("Close external connection from external application!");
+    if (UseDialUp)
+        ActionRASDisconnect();
+    else
+        ActionSockDisConnect();
+}
+
+void TResources::ActionRASDisconnect()
+{
+    if (mail_.POPClient.Connected())
+        mail_.POPClient.Cancel();
+    if (mail_.SMTPClient.Connected())
+        mail_.SMTPClient.Cancel();
+    StopDialPolling();
+    dialUp_->HangUp();
+    ApplySettings();
+}
+
+void TResources::ActionSockDisConnect()
+{
+    if (mail_.POPClient.Connected())
+        mail_.POPClient.Quit();
+    if (mail_.SMTPClient.Connected())
+        mail_.SMTPClient.Quit();
+    dialogs_.ShowMessage("Close active socket connection at status bar");
+}
+
+void TResources::ActionStop()
+{
+    if (LanSet())
+        return;
+    PlaySound(9);
+    window_.TimerWaitSingle().SetEnabled(false);
+    window_.TimerWaitMulti().SetEnabled(false);
+    if (UseDialUp)
+        ActionRASStop();
+    else
+        ActionSockStop();
+}
+
+void TResources::ActionRASStop()
+{
+    ActionRASDisconnect();
+    window_.SetConnectionDisplay(cdCancelled);
+}
+
+void TResources::ActionSockStop()
+{
+    ActionSockDisConnect();
+}
+
+bool TResources::DialAndLogin()
+{
+    RasConnected = false;
+    DialError = false;
+    window_.SetBusyCursor(true);
+    StartDialPolling();
+    const int result = dialUp_->Dial();
+    window_.SetBusyCursor(false);
+
+    TWaitTimer& wait = window_.TimerWaitSingle();
+    wait.SetInterval(state_.Client.Timeout * 1000);
+    wait.SetEnabled(true);
+    // A dial that failed will not connect any more: waiting out the time-out would only
+    // keep the user looking at a dead line.
+    while (!RasConnected && wait.Enabled() && result == 0 && !DialError)
+        PumpEventsFor(waitSliceMs);
+    wait.SetEnabled(false);
+
+    if (result != 0)
+        ActionStop();
+    else
+        dialUp_->GetConnections();
+    if (RasConnected && !mail_.POPClient.Connected())
+        mail_.POPClient.Login();
+    return result == 0;
+}
+
+void TResources::HangUpNow()
+{
+    if (mail_.POPClient.Connected())
+        mail_.POPClient.Cancel();
+    if (mail_.SMTPClient.Connected())
+        mail_.SMTPClient.Cancel();
+    StopDialPolling();
+    dialUp_->HangUp();
+    PumpEventsFor(2000);
+    RasConnected = false;
+}
+
+void TResources::ActionShowLog()
+{
+    const std::string path = DataRootFile("Brisko-Log.TXT");
+    if (!state_.SessionLog.Empty())
+        state_.SessionLog.SaveToFile(path);
+    std::error_code error;
+    const std::string text =
+        std::filesystem::exists(path, error) ? ReadWholeFile(path) : "Protocol not yet reported!";
+    dialogs_.ShowText("Textanzeige", text);
+}
+
+bool TResources::CloseConnectionOnExit()
+{
+    if (LanSet())
+        Online = false;
+    if (!ExternalConnection && !Online && dialUp_->Handle().empty())
+        return true;
+
+    const int answer = dialogs_.RasDoneDialog(!ExternalConnection);
+    if (answer == mrNo)
+        return true;
+    if (answer != mrYes)
+        return false;
+
+    TimerOnline.stop();
+    window_.TimerWaitSingle().SetEnabled(false);
+    window_.TimerWaitMulti().SetEnabled(false);
+    if (Online && UseDialUp) {
+        if (ExternalConnection) {
+            dialogs_.ShowMessage("Extern connection stays online!");
+            return true;
+        }
+        ActionRASDisconnect();
+        PumpEventsFor(1000);
+        bool ended = !Online && dialUp_->Handle().empty();
+        if (!ended) {
+            const TRasHandle handle = dialUp_->Handle();
+            ended = dialUp_->HangUpConnection(handle);
+            if (!ended && dialUp_->IsConnected())
+                ended = dialUp_->HangUpConnection(handle);
+        }
+        if (ended)
+            return true;
+    }
+    dialogs_.ShowMessage("Terminate actual connection at Windows status bar");
+    return true;
+}
