@@ -31,12 +31,13 @@ constexpr int kAccessDenied = 5;
 constexpr int kBadProgram = 11;
 constexpr int kNoAssociation = 31;
 
+// The platform's own services first (they know portals and desktop-specific openers); a
+// platform without them, like the command-line tool without any, asks the freedesktop
+// opener directly.
 int OpenWithDesktop(const QUrl& url)
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QDesktopServices::openUrl(url) ? kOpened : kNoAssociation;
-    // The command-line tool has no desktop integration of its own; the opener it would use
-    // is asked directly.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QDesktopServices::openUrl(url))
+        return kOpened;
     const QString opener = QStandardPaths::findExecutable("xdg-open");
     const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
     return !opener.isEmpty() && QProcess::startDetached(opener, {target}) ? kOpened : kNoAssociation;
