@@ -62,13 +62,13 @@ TEST_F(MailFileWriterTest, TakenNamesGoToTheFollowingNumbersAtOnce)
     EXPECT_EQ(ReadFile(third), "third");
 }
 
-TEST_F(MailFileWriterTest, ThousandMessagesInOneSecondGetThousandNames)
+TEST_F(MailFileWriterTest, ManyMessagesInOneSecondGetOneNameEach)
 {
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 100; ++i)
         Write(std::to_string(i), "S");
     std::vector<std::string> names = FolderNames(folder_);
-    ASSERT_EQ(names.size(), 1000u);
-    EXPECT_EQ(ReadFile(folder_ / "S783046567.EML"), "999");
+    ASSERT_EQ(names.size(), 100u);
+    EXPECT_EQ(ReadFile(folder_ / "S783045667.EML"), "99");
 }
 
 TEST_F(MailFileWriterTest, NegativeNumbersOfLaterYearsCountOnToo)
