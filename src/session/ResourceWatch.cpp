@@ -131,6 +131,12 @@ void TResources::OnLineDetectChange()
     window_.SetAnimateFrame(onLineDetect_.Online() ? 1 : 0);
     if (!Online || onLineDetect_.Online())
         return;
+    // Another program's connection ends as the online watch would end it, with its end and
+    // online-time lines, whichever of the two notices first.
+    if (ExternalConnection) {
+        ActionExternLostOnline();
+        return;
+    }
     window_.SetStatusPanel(spRemaining, "00:00:00");
     window_.SetProgress(0);
     TimerBeep.stop();
