@@ -12,14 +12,15 @@
 #include "net/msSmtp.h"
 #include "session/AppState.h"
 #include "session/Dialogs.h"
-#include "session/MainWindowPort.h"
 #include "session/MailTables.h"
+#include "session/MainWindowPort.h"
 
 class TResources;
 
 class TMailModule {
 public:
-    // Switches the transcripts on and opens the tables (OpenTables); questions go to `dialogs`.
+    // Switches the transcripts on and opens the tables (OpenTables); questions go to
+    // `dialogs`. Errors that opening the tables passed on go to the window's message panel.
     TMailModule(TAppState& state, TMainWindowPort& window, TDialogs& dialogs);
     ~TMailModule();
     TMailModule(const TMailModule&) = delete;
@@ -48,10 +49,41 @@ public:
 
 private:
     void ConnectClientEvents();
+    void DisconnectClientEvents();
+
+    void POPClientConnecting();
+    void SMTPClientConnecting();
+    void POPClientConnected();
+    void SMTPClientConnected();
+    void ClientConnected(TmsSocket& client, const std::string& protocol, const std::string& host);
+    void POPClientDisconnected();
+    void SMTPClientDisconnected();
+    void POPClientRetrievingMessage();
+    void POPClientMessageRetrieved();
+    void POPClientTransferProgress(int perc, int lineCount);
+    void SMTPClientTransferProgress(int perc);
+    void SMTPClientPreparing();
+    void SMTPClientSending();
+    void SMTPClientSent();
+    void SMTPClientAddressRejected(const std::string& address, const std::string& serverReply);
+
+    // Through the connection controller when one is attached, else into the log only.
+    void ShowStatus(const std::string& text);
+    void SetEstTimer(bool enabled);
+    bool Online() const;
+    bool ExternalConnection() const;
+    // Saves the session log in the program folder; a failure is reported, not raised, since
+    // it happens inside a client's disconnect.
+    void SaveSessionLog(const std::string& name);
 
     TAppState& state_;
     TMainWindowPort& window_;
     TDialogs& dialogs_;
     TResources* resources_ = nullptr;
     std::unique_ptr<TMailTables> tables_;
+    // A client reports its close more than once (the server's and its own); one block each.
+    bool popSession_ = false;
+    bool smtpSession_ = false;
+    // The number of the message being sent in this SMTP session, for the progress text.
+    long smtpMessage_ = 1;
 };
