@@ -30,12 +30,13 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The names in `folder` that match `mask`; false when the folder cannot be read.
-bool FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& names)
+// The names of the files in `folder` that match `mask`; none when the folder cannot be read.
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& mask)
 {
+    std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
-        return false;
+        return names;
     while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
         if (!MatchesMask(name, mask))
@@ -45,7 +46,7 @@ bool FindFiles(const std::string& folder, const std::string& mask, std::vector<s
             names.push_back(std::move(name));
     }
     ::closedir(dir);
-    return true;
+    return names;
 }
 }  // namespace
 
@@ -69,9 +70,7 @@ std::vector<std::string>& TMailStore::List(int kind)
 bool TMailStore::ListMailFiles(int kind, const std::string& folderPath, const std::string& mask)
 {
     std::string folder = WithSlash(folderPath);
-    std::vector<std::string> names;
-    if (!FindFiles(folder, mask, names))
-        names.clear();
+    std::vector<std::string> names = FindFiles(folder, mask);
     // The file system's own order is arbitrary here; users expect their mail in filing order.
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return MailFileNameLess(a, b); });

@@ -56,3 +56,18 @@ TEST(TransList, MissingFileIsAnEmptyList)
     EXPECT_TRUE(ReadTransList(TransListPath()).empty());
     EXPECT_TRUE(ValidTransListFiles({}).empty());
 }
+
+TEST(TransList, GarbageNamesNothing)
+{
+    const std::string garbage[] = {
+        std::string(100000, 'x') + ".eml",
+        std::string(100000, '\r'),
+        std::string("/\0/\0/\0.eml", 10),
+        "/" + std::string(5000, '/') + ".EML",
+        std::string("\xff\xfe/\x01.eml\n\n\r\r\n", 12),
+    };
+    for (const std::string& text : garbage) {
+        SCOPED_TRACE(text.size());
+        EXPECT_TRUE(ValidTransListFiles(TransListLines(text)).empty());
+    }
+}
