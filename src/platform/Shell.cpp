@@ -92,13 +92,13 @@ int ShellExecuteOpen(const std::string& path, const std::string& parameters, con
     if (path.empty())
         return kFileNotFound;
     const QUrl url(QString::fromStdString(path));
-    if (IsLink(url, path))
-        return OpenWithDesktop(url);
-
     QString file = url.isLocalFile() ? url.toLocalFile() : QString::fromStdString(path);
     if (QDir::isRelativePath(file) && !folder.empty())
         file = QDir(workFolder).filePath(file);
     const QFileInfo info(file);
+    // A file of that name wins over a link that looks like it ("ab:cd.txt").
+    if (!info.exists() && IsLink(url, path))
+        return OpenWithDesktop(url);
     if (!info.exists())
         return QFileInfo(info.absolutePath()).isDir() ? kFileNotFound : kPathNotFound;
     if (!info.isReadable())

@@ -134,6 +134,20 @@ TEST_F(ShellTest, ADocumentGoesToTheDesktopsOpener)
     EXPECT_NE(opened.find("Letter (1).pdf"), std::string::npos) << opened;
 }
 
+TEST_F(ShellTest, ALinkGoesToTheDesktopsOpenerUnlessAFileHasItsName)
+{
+    const fs::path record = Root() / "opened";
+    WriteRecorder(Root() / "bin/xdg-open", record);
+    const fs::path work = Root() / "work";
+    WriteFile(work / "ab:cd.txt", "text");
+
+    ASSERT_GT(ShellExecuteOpen("mailto:someone@example.org"), 32);
+    EXPECT_NE(WaitForRecord(record).find("mailto:someone@example.org"), std::string::npos);
+    fs::remove(record);
+    ASSERT_GT(ShellExecuteOpen("ab:cd.txt", "", work.string()), 32);
+    EXPECT_NE(WaitForRecord(record).find((work / "ab:cd.txt").string()), std::string::npos);
+}
+
 TEST_F(ShellTest, WithoutAnOpenerTheFileTypeHasNoApplication)
 {
     const fs::path document = Root() / "work/Letter.pdf";
