@@ -6,6 +6,7 @@
 #include "CliOptions.h"
 #include "DumpCommand.h"
 #include "NetCommands.h"
+#include "RtfCommands.h"
 #include "SetCommands.h"
 
 namespace {
@@ -29,6 +30,10 @@ constexpr const char* kUsage =
     "          [--address A] [--name N] [--lan] [--timeout S] [--max-size BYTES] [--activate]\n"
     "                 connection sets in the data root (BRISKO_HOME); the active one is kept\n"
     "                 in the registry file (BRISKO_REGISTRY)\n"
+    "  rtf text FILE  the plain text of an RTF file (UTF-8)\n"
+    "  rtf html FILE  an RTF file as HTML\n"
+    "  rtf from-html FILE\n"
+    "                 an HTML file as RTF\n"
     "  --help         show this text\n"
     "\n"
     "The POP3 password comes from BRISKO_PASSWORD or is asked for without echo.\n"
@@ -61,6 +66,8 @@ int main(int argc, char** argv)
             return RunSmtp({args.begin() + 1, args.end()});
         if (command == "set")
             return RunSet({args.begin() + 1, args.end()}, std::cout);
+        if (command == "rtf")
+            return RunRtf({args.begin() + 1, args.end()}, std::cout);
     } catch (const UsageError& error) {
         std::cerr << "brisko-cli " << command << ": " << error.what() << "\n\n" << kUsage;
         return 2;
