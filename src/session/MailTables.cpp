@@ -133,9 +133,9 @@ std::string TMailTables::TryOpen(TMailTable table)
         return database.lastError().text().toStdString();
     // SQLite reads a file only when asked: a file that is no database shows here.
     QSqlQuery query(database);
-    query.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    const bool read = query.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
     query.addBindValue(QString::fromStdString(schema.TableName));
-    if (!query.exec() || !query.next()) {
+    if (!read || !query.exec() || !query.next()) {
         std::string error = query.lastError().text().toStdString();
         database.close();
         return error;
@@ -159,9 +159,9 @@ void TMailTables::EnsureRow(TMailTable table, const std::string& index)
     QSqlDatabase database = Database(table);
     const std::string name = QuoteName(TableSchema(table).TableName);
     QSqlQuery query(database);
-    query.prepare(QString::fromStdString("SELECT count(*) FROM " + name + " WHERE \"Index\" = ?"));
+    const bool read = query.prepare(QString::fromStdString("SELECT count(*) FROM " + name + " WHERE \"Index\" = ?"));
     query.addBindValue(QString::fromStdString(index));
-    if (!query.exec() || !query.next())
+    if (!read || !query.exec() || !query.next())
         throw EFOpenError(query.lastError().text().toStdString());
     if (query.value(0).toInt() > 0)
         return;
