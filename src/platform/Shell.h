@@ -9,8 +9,9 @@
 
 // Opens `path` (a file or a URL) with the desktop's handler, like a shell "Open". The result
 // follows the numbers the program shows: above 32 for success, else the failure number
-// (2 file not found, 3 path not found, 5 access denied, 31 no handler for the file type).
-// With `parameters`, `path` is a program the desktop starts with them in `folder`.
+// (2 file not found, 3 path not found, 5 access denied, 11 a program that cannot be started,
+// 31 no handler for the file type). With `parameters`, `path` is a program the desktop starts
+// with them in `folder` (they are split into arguments; no shell sees them).
 int ShellExecuteOpen(const std::string& path, const std::string& parameters = {},
                      const std::string& folder = {});
 
