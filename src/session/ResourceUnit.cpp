@@ -6,6 +6,7 @@
 #include <QEventLoop>
 
 #include "platform/Folders.h"
+#include "session/ApplyConnectionSet.h"
 #include "session/MailUnit.h"
 #include "session/ResourceDisplay.h"
 
@@ -56,8 +57,7 @@ TResources::TResources(TAppState& state, TMainWindowPort& window, TDialogs& dial
     ReadProgramSettings(state_.Prog, state_.Components);
     TimerBeep.setInterval(state_.Components.WaitTime);
     ReadConnectionSet(ConnectionSetPath(state_.Prog.DFUIniName), state_.Client, state_.MailMaxSize);
-    // TODO(#5): hand the set to the clients, the sender and the main window through
-    // ApplyConnectionSet once src/session/ApplyConnectionSet.h is in the tree.
+    ApplyConnectionSet(state_.Client, mail_, *dialUp_, window_);
     window_.SetShowMaximized(state_.Prog.ShowMaxi);
     window_.SetControlPanelVisible(state_.Prog.RASPanel);
 
