@@ -68,6 +68,7 @@ public:
     TStartFields& Fields() { return fields_; }
     const TStartFields& Fields() const { return fields_; }
     const TFontChoice& MailFont() const { return mailFont_; }
+    const TStartHost& Host() const { return host_; }
     bool ApplyEnabled() const { return applyEnabled_; }
     bool HintWinEnabled() const { return fields_.PostIt; }
     bool SoundEnabled() const { return fields_.Remainder; }
