@@ -320,9 +320,6 @@ void TFormMain::FormCreate()
 
     QApplication::setApplicationName("Tarnwel Brisko");
     setWindowTitle("Tarnwel Brisko");
-    std::error_code error;
-    if (state_.Prog.MailPath.empty() || !std::filesystem::is_directory(state_.Prog.MailPath, error))
-        state_.Prog.MailPath = DataRoot() + "eMails";
 }
 
 void TFormMain::AttachModules(TMailModule* mail, TResources* resources)
@@ -575,12 +572,12 @@ void TFormMain::SetShowMaximized(bool maximized)
         showNormal();
 }
 
-void TFormMain::SetMailCount(int count)
+void TFormMain::SetMailCount(const std::string& text, int maximum, bool enabled)
 {
-    mailCounter_->setText(DisplayText(std::to_string(count) + " eMail at Postoffice"));
-    spinEdit_->setRange(0, count);
+    mailCounter_->setText(DisplayText(text));
+    spinEdit_->setRange(0, maximum);
     spinEdit_->setValue(0);
-    spinEdit_->setEnabled(count > 0);
+    spinEdit_->setEnabled(enabled);
 }
 
 void TFormMain::ShowStatus(const std::string& text)

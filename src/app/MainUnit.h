@@ -64,8 +64,9 @@ public:
     void ActivateSet(const std::string& name);
     // Runs a second start's request: to the front, then the transfer list on "Postinput".
     void SecondStartRequest();
-    // Updates the message counter of the display group after a listing of the Postoffice.
-    void SetMailCount(int count);
+    // The message counter of the display group and its browse spinner (range 0 to
+    // `maximum`), after a listing of the Postoffice.
+    void SetMailCount(const std::string& text, int maximum, bool enabled);
 
     // TMainWindowPort
     void SwitchView(int mode) override;

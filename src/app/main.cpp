@@ -1,14 +1,18 @@
-// The program entry: one instance per user, the command line, the mail folders, then the
-// main window, the session module, the connection controller and the views.
+// The program entry: one instance per user, the command line and the mail folders, then the
+// windows and modules of TProgram and the event loop.
+#include <memory>
+
 #include <QMessageBox>
 
 #include "app/BriskoApplication.h"
-#include "app/MainUnit.h"
+#include "app/Program.h"
 #include "app/QtDialogs.h"
 #include "mime/msExceptions.h"
 #include "mime/msPump.h"
+#include "platform/DialUp.h"
 #include "platform/Folders.h"
 #include "platform/SingleInstance.h"
+#include "platform/Sound.h"
 #include "session/AppState.h"
 
 namespace {
@@ -24,16 +28,17 @@ int Run(TBriskoApplication& application, TAppState& state)
     SetPumpHook([] { QCoreApplication::processEvents(); });
 
     TQtDialogs dialogs;
-    TFormMain formMain(state, dialogs);
+    TProgram program(state, dialogs, CreateDialUp(), std::make_unique<TDesktopSoundPlayer>());
+    TFormMain& formMain = program.FormMain();
     dialogs.SetParent(&formMain);
     application.OnException = [&formMain](const std::string& message) {
         formMain.SetStatusPanel(spMessage, message);
     };
     instance.OnMessage = [&formMain](const std::string&) { formMain.SecondStartRequest(); };
 
-
     formMain.show();
     const int result = application.exec();
+    instance.OnMessage = nullptr;
     application.OnException = nullptr;
     SetPumpHook(nullptr);
     return result;

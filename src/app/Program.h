@@ -1,0 +1,39 @@
+// The program's windows and modules, created in their order: the main window, the Postoffice
+// lists, the session module, the connection controller, then the views. main() runs it with
+// the desktop's dial-up and sounds; tests run it with fakes.
+#pragma once
+
+#include <memory>
+
+#include "app/MainUnit.h"
+#include "platform/DialUp.h"
+#include "platform/Sound.h"
+#include "postoffice/MailStore.h"
+#include "session/AppState.h"
+#include "session/Dialogs.h"
+#include "session/MailUnit.h"
+#include "session/ResourceUnit.h"
+
+class TProgram {
+public:
+    TProgram(TAppState& state, TDialogs& dialogs, std::unique_ptr<TDialUp> dialUp,
+             std::unique_ptr<TSoundPlayer> sounds);
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    TFormMain& FormMain() { return *formMain_; }
+    TMailStore& MailStore() { return *mailStore_; }
+    TMailModule& MailModule() { return *mailModule_; }
+    TResources& Resources() { return *resources_; }
+
+private:
+    void WireMainWindow();
+
+    TAppState& state_;
+    TDialogs& dialogs_;
+    std::unique_ptr<TFormMain> formMain_;
+    std::unique_ptr<TMailStore> mailStore_;
+    std::unique_ptr<TMailModule> mailModule_;
+    std::unique_ptr<TResources> resources_;
+};
