@@ -73,17 +73,19 @@ struct Field {
     QString instruction;
     QString href;
     Destination outer = Destination::Text;
+    bool hasResult = false;
 };
 
 // Groups that hold no text of the document: read past them whole.
-constexpr std::array<std::string_view, 61> SkippedDestinations = {
+constexpr std::array<std::string_view, 69> SkippedDestinations = {
     "aftncn", "aftnsep", "aftnsepc", "annotation", "atnauthor", "atndate", "atnicn", "atnid", "atnref",
     "atntime", "author", "background", "bkmkend", "bkmkstart", "category", "colorschememapping", "comment",
     "company", "datafield", "datastore", "do", "doccomm", "docvar", "falt", "fchars", "filetbl", "footer",
     "footerf", "footerl", "footerr", "footnote", "ftncn", "ftnsep", "ftnsepc", "generator", "header", "headerf",
-    "headerl", "headerr", "info", "keywords", "latentstyles", "lchars", "listoverridetable", "listtable",
-    "manager", "nonesttables", "nonshppict", "object", "operator", "panose", "pict", "pntxta", "pntxtb",
-    "revtbl", "rsidtbl", "stylesheet", "subject", "template", "themedata", "title",
+    "headerl", "headerr", "info", "keywords", "latentstyles", "lchars", "levelnumbers", "leveltext", "lfolevel",
+    "list", "listlevel", "listname", "listoverride", "listoverridetable", "listpicture", "listtable", "manager",
+    "nonesttables", "nonshppict", "object", "operator", "panose", "pict", "pntxta", "pntxtb", "revtbl",
+    "rsidtbl", "stylesheet", "subject", "template", "themedata", "title",
 };
 
 bool IsSkippedDestination(std::string_view word)
@@ -207,6 +209,7 @@ private:
     int CodePage() const;
     void GroupStart();
     void GroupEnd();
+    void EndField(const Field& field);
     void Word(const RtfToken& token);
     bool OpenDestination(std::string_view word, bool starred);
     void TextWord(std::string_view word, bool has, int value);
@@ -247,6 +250,7 @@ private:
     int rgb_[3] = {0, 0, 0};
     bool colorSet_ = false;
     std::vector<Field> fields_;
+    int footnotes_ = 0;
 
     bool marker_ = false;
     QString markerText_;
@@ -339,7 +343,28 @@ void Reader::GroupEnd()
         CommitFont();
     if (Current().destination == Destination::ColorTable && colorSet_)
         CommitColor();
+    int field = Current().field;
     states_.pop_back();
+    if (field >= 0 && field != Current().field)
+        EndField(fields_[static_cast<std::size_t>(field)]);
+}
+
+// A SYMBOL field whose writer left the result empty shows its character.
+void Reader::EndField(const Field& field)
+{
+    QString instruction = field.instruction.trimmed();
+    if (field.hasResult || !instruction.startsWith(QLatin1String("SYMBOL"), Qt::CaseInsensitive))
+        return;
+    bool number = false;
+    int code = instruction.mid(6).trimmed().section(u' ', 0, 0).toInt(&number, 0);
+    if (!number || code <= 0 || code > 0xFFFF)
+        return;
+    if (code < 0x100) {
+        char byte = static_cast<char>(code);
+        Emit(decoder_.Decode(documentCodePage_, std::string_view(&byte, 1)));
+    } else {
+        Emit(QString(QChar(static_cast<char16_t>(code))));
+    }
 }
 
 void Reader::Word(const RtfToken& token)
@@ -462,6 +487,9 @@ void Reader::TextWord(std::string_view word, bool has, int value)
     bool on = !has || value != 0;
     if (char16_t named = NamedCharacter(word)) {
         Emit(QString(QChar(named)));
+    } else if (word == "chftn") {
+        // The footnote's own text is left out; its mark in the text stays.
+        Emit(QString::number(++footnotes_));
     } else if (word == "par" || word == "sect" || word == "page") {
         EndParagraph();
     } else if (word == "cell" || word == "nestcell") {
@@ -642,6 +670,8 @@ void Reader::Emit(const QString& text)
     case Destination::Text: {
         if (state.chars.hidden)
             return;
+        if (state.field >= 0)
+            fields_[static_cast<std::size_t>(state.field)].hasResult = true;
         if (!(state.chars == runProps_)) {
             FlushRun();
             runProps_ = state.chars;
