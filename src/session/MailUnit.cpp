@@ -1,8 +1,5 @@
 #include "session/MailUnit.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include "mime/msExceptions.h"
 #include "platform/Folders.h"
 #include "session/ResourceUnit.h"
@@ -71,8 +68,6 @@ void TMailModule::SendConnection(bool open)
         resources_->ActionRASConnect();
     else
         resources_->ActionSockConnect();
-    while (!resources_->Online && wait.Enabled()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
+    while (!resources_->Online && wait.Enabled())
+        PumpEventsFor(20);
 }
