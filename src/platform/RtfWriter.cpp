@@ -131,14 +131,24 @@ std::string Writer::Run()
 
 void Writer::Frame(QTextFrame::iterator it, bool inTable)
 {
+    bool afterFrame = false;
     for (; !it.atEnd(); ++it) {
         if (QTextFrame* child = it.currentFrame()) {
             if (auto* table = qobject_cast<QTextTable*>(child))
                 Table(table);
             else
                 Frame(child->begin(), inTable);
+            afterFrame = true;
             continue;
         }
+        // The document keeps an empty paragraph on each side of a table, which is no text.
+        QTextFrame::iterator next = it;
+        ++next;
+        bool beforeFrame = !next.atEnd() && next.currentFrame();
+        bool frameSide = afterFrame || beforeFrame;
+        afterFrame = false;
+        if (frameSide && it.currentBlock().length() <= 1)
+            continue;
         Block(it.currentBlock(), inTable);
         body_ += "\\par\r\n";
     }
