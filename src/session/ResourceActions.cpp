@@ -143,8 +143,8 @@ bool TResources::DialAndLogin()
     const int result = dialUp_->Dial();
     window_.SetBusyCursor(false);
 
+    // Applying the set gave the wait timer the set's time-out.
     TWaitTimer& wait = window_.TimerWaitSingle();
-    wait.SetInterval(state_.Client.Timeout * 1000);
     wait.SetEnabled(true);
     // A dial that failed will not connect any more: waiting out the time-out would only
     // keep the user looking at a dead line.

@@ -464,6 +464,38 @@ TEST_F(ResourcesTest, DialAndLoginGivesUpAtOnceWhenTheDialCannotStart)
     EXPECT_EQ(sounds.back(), "wave 3");
 }
 
+TEST_F(ResourcesTest, DialAndLoginWaitsNoLongerThanTheSetsTimeOut)
+{
+    TClientRec client = DialUpSet();
+    client.Timeout = 1;
+    Start(DialUpProgram(), client, [](TFakeDialUp& fake) { fake.dialSteps = {{rasOpenPort, 0, ""}}; });
+
+    EXPECT_TRUE(resources->DialAndLogin());
+
+    EXPECT_FALSE(resources->RasConnected);
+    EXPECT_FALSE(resources->Online);
+    EXPECT_FALSE(window.WaitSingle.Enabled());
+    EXPECT_FALSE(mail->POPClient.Connected());
+}
+
+TEST_F(ResourcesTest, StopWhileDiallingHangsUpAndShowsCancelled)
+{
+    Start(DialUpProgram(), DialUpSet(), [](TFakeDialUp& fake) { fake.dialSteps = {{rasOpenPort, 0, ""}}; });
+    resources->ActionConnect();
+    window.WaitSingle.SetEnabled(true);
+    window.WaitMulti.SetEnabled(true);
+    sounds.clear();
+
+    resources->ActionStop();
+
+    EXPECT_FALSE(dialUp->Dialling());
+    EXPECT_EQ(dialUp->HangUpCount(), 1);
+    EXPECT_FALSE(window.WaitSingle.Enabled());
+    EXPECT_FALSE(window.WaitMulti.Enabled());
+    EXPECT_EQ(window.DisplayStates.back(), cdCancelled);
+    EXPECT_EQ(sounds.front(), "wave 3");
+}
+
 TEST_F(ResourcesTest, DialAndLoginDialsWaitsAndLogsIn)
 {
     nettest::FakeServer server;
