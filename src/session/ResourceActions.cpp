@@ -2,10 +2,13 @@
 // the connection password, the session log window and the question when the program closes.
 #include "session/ResourceUnit.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "mime/msExceptions.h"
 #include "platform/Folders.h"
 #include "session/MailUnit.h"
 
@@ -14,9 +17,12 @@ namespace {
 // The slice of a wait between two looks at its condition.
 constexpr int waitSliceMs = 20;
 
+// EFOpenError when the file is there but cannot be read.
 std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
