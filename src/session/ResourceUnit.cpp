@@ -2,6 +2,9 @@
 // settings it applies to the main window.
 #include "session/ResourceUnit.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QDebug>
 #include <QEventLoop>
 
@@ -55,7 +58,7 @@ TResources::TResources(TAppState& state, TMainWindowPort& window, TDialogs& dial
     ExternalConnection = dialUp_->GetActiveConnection();
 
     ReadProgramSettings(state_.Prog, state_.Components);
-    TimerBeep.setInterval(state_.Components.WaitTime);
+    TimerBeep.setInterval(std::max(0, state_.Components.WaitTime));
     ReadConnectionSet(ConnectionSetPath(state_.Prog.DFUIniName), state_.Client, state_.MailMaxSize);
     ApplyConnectionSet(state_.Client, mail_, *dialUp_, window_);
     window_.SetShowMaximized(state_.Prog.ShowMaxi);
@@ -157,7 +160,8 @@ void TResources::ApplySettings()
 {
     const TProgRec& prog = state_.Prog;
     window_.SetHintsEnabled(prog.ShowPostIt);
-    const int reminder = prog.RemaindTime > 0 ? prog.RemaindTime * 60000 : 0;
+    // Minutes from the registry may be any number; the interval must still fit.
+    const int reminder = std::clamp(prog.RemaindTime, 0, std::numeric_limits<int>::max() / 60000) * 60000;
     TimerBeep.setInterval(reminder);
     if (reminder == 0)
         TimerBeep.stop();
