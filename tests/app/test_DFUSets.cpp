@@ -11,14 +11,15 @@
 #include <string>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
 
 #include "app/DFUSets.h"
 #include "platform/FakeDialUp.h"
@@ -27,11 +28,26 @@
 
 namespace fs = std::filesystem;
 
+// The build names the folder of the screenshots; without it they land in the working folder.
+#ifndef BRISKO_SCREENSHOT_DIR
+#define BRISKO_SCREENSHOT_DIR "screenshots"
+#endif
+
 namespace {
 std::string FileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Keys as the keyboard sends them, a press and a release per key, so the edits see user
+// input (ASCII only).
+void SendKey(QWidget* widget, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
 }
 
 void SaveScreenshot(QWidget& widget, const char* name)
@@ -73,8 +89,9 @@ protected:
     {
         QLineEdit* field = Find<QLineEdit>(edit);
         field->selectAll();
-        QTest::keyClick(field, Qt::Key_Delete);
-        QTest::keyClicks(field, text);
+        SendKey(field, Qt::Key_Delete, {});
+        for (QChar c : QString(text))
+            SendKey(field, 0, QString(c));
     }
 
     TestHome home_{"dfusets"};
@@ -125,7 +142,7 @@ TEST_F(DFUSetsTest, ALanSetTypedInIsSavedAndReadsBack)
     EXPECT_TRUE(Find<QPushButton>("BtnSave")->isEnabled());
     SaveScreenshot(form, "FormDFUSet");
 
-    QTest::mouseClick(Find<QPushButton>("BtnSave"), Qt::LeftButton);
+    Find<QPushButton>("BtnSave")->click();
     EXPECT_FALSE(Find<QPushButton>("BtnSave")->isEnabled());
     EXPECT_EQ(Find<QLineEdit>("EditPOPPort")->text(), "110");
     EXPECT_EQ(rows_, std::vector<std::string>{"OfficeLAN"});
@@ -151,7 +168,7 @@ TEST_F(DFUSetsTest, ALanSetTypedInIsSavedAndReadsBack)
     EXPECT_TRUE(saved.SMTPIdent);
     EXPECT_EQ(FileText(ConnectionSetPath("OfficeLAN")).find("s3cret"), std::string::npos);
 
-    QTest::mouseClick(Find<QPushButton>("BtnOKApply"), Qt::LeftButton);
+    Find<QPushButton>("BtnOKApply")->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(dialogs_.Asked("Save modified data?"));
@@ -162,7 +179,7 @@ TEST_F(DFUSetsTest, APortThatIsNoNumberIsReportedAndTheDialogStaysOpen)
     prog_.DFUIniName = "Home";
     TFormDFUSet& form = Open();
     Type("EditSMPTPort", "smtp");
-    QTest::mouseClick(Find<QPushButton>("BtnOKApply"), Qt::LeftButton);
+    Find<QPushButton>("BtnOKApply")->click();
     EXPECT_TRUE(dialogs_.Asked("'smtp' is not a valid integer value"));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(Find<QPushButton>("BtnSave")->isEnabled());

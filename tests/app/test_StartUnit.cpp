@@ -9,15 +9,16 @@
 #include <string>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTest>
 #include <QTreeWidget>
 
 #include "app/StartUnit.h"
@@ -26,6 +27,11 @@
 #include "session/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
+
+// The build names the folder of the screenshots; without it they land in the working folder.
+#ifndef BRISKO_SCREENSHOT_DIR
+#define BRISKO_SCREENSHOT_DIR "screenshots"
+#endif
 
 namespace {
 class StartUnitTest : public testing::Test {
@@ -99,7 +105,7 @@ TEST_F(StartUnitTest, TheControlsShowTheSettingsAndApplyWritesTheChanges)
     Find<QTabWidget>("PageControl")->setCurrentIndex(1);
     Find<QRadioButton>("RGRetrieveMode3")->click();
     Find<QCheckBox>("CBCheckPostIn")->click();
-    QTest::mouseClick(Find<QPushButton>("SBSave"), Qt::LeftButton);
+    Find<QPushButton>("SBSave")->click();
     EXPECT_FALSE(Find<QPushButton>("SBSave")->isEnabled());
 
     TProgRec stored;
@@ -110,7 +116,7 @@ TEST_F(StartUnitTest, TheControlsShowTheSettingsAndApplyWritesTheChanges)
     EXPECT_TRUE(stored.CheckPostIn);
     EXPECT_EQ(stored.MailPath, "/home/alice/mail");
 
-    QTest::mouseClick(Find<QPushButton>("BtnOKClose"), Qt::LeftButton);
+    Find<QPushButton>("BtnOKClose")->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_FALSE(dialogs_.Asked("Save modification?"));
 }
@@ -157,12 +163,15 @@ TEST_F(StartUnitTest, TheRegistrationIsChangedByItsOwnButtonAfterAConfirmation)
     EXPECT_TRUE(Find<QPushButton>("BtnOK")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("SBSave")->isEnabled());
     dialogs_.Answer(mrYes);
-    QTest::mouseClick(Find<QPushButton>("BtnOK"), Qt::LeftButton);
+    Find<QPushButton>("BtnOK")->click();
     EXPECT_TRUE(EmlRegisteredToBrisko());
     EXPECT_EQ(Find<QLabel>("TXTProg")->text(), "brisko.desktop;");
     EXPECT_FALSE(Find<QPushButton>("BtnOK")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("BtnOK")->icon().isNull());
 
-    QTest::mouseDClick(Find<QLabel>("LabelEMLInfo"), Qt::LeftButton);
+    QLabel* info = Find<QLabel>("LabelEMLInfo");
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), info->mapToGlobal(QPointF(5, 5)),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(info, &doubleClick);
     EXPECT_EQ(dialogs_.Texts("ShowText").size(), 1u);
 }
