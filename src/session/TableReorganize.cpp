@@ -186,6 +186,14 @@ int WriteFreshFile(TMailTable table, const std::string& path, const std::vector<
             if (!database.commit())
                 error = database.lastError().text().toStdString();
         }
+        // The old file is only replaced by one that is sound.
+        if (error.empty()) {
+            QSqlQuery check(database);
+            if (!check.exec("PRAGMA integrity_check") || !check.next())
+                error = check.lastError().text().toStdString();
+            else if (check.value(0).toString() != "ok")
+                error = check.value(0).toString().toStdString();
+        }
     }
     RemoveConnection(connection);
     if (!error.empty())

@@ -202,4 +202,15 @@ TEST_F(MailTablesTest, ATableClosedAndOpenedAgainKeepsItsConnection)
     EXPECT_EQ(1, tables.RecordCount(mtIncl));
 }
 
+TEST_F(MailTablesTest, AFolderNameWithURICharactersIsTakenLiterally)
+{
+    const std::filesystem::path odd = home.Folder() / "odd ?mode=ro#%41 name";
+    ScopedEnv root("BRISKO_HOME", (odd / "home").string());
+    TMailTables tables(dialogs);
+    EXPECT_TRUE(tables.OpenTables().empty());
+    EXPECT_TRUE(std::filesystem::exists(odd / "InclData.mti"));
+    EXPECT_TRUE(tables.IsOpen(mtIncl));
+    EXPECT_EQ(1, tables.RecordCount(mtIncl));  // written: the name did not make it read-only
+}
+
 }  // namespace
