@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,7 @@ TEST_F(SetEditorRulesTest, CheckAssEntriesOfVanishedSetsAreDroppedOnTheNextSave)
     TSetEditorRules& rules = Open();
     EXPECT_TRUE(rules.SaveEnabled());
     EXPECT_TRUE(rules.Fields().CheckerAcc);
+    EXPECT_EQ(rules.CheckAss(), std::set<std::string>{"Home"});
     EXPECT_EQ(CheckAssList(), (std::vector<std::string>{"Gone", "Home"}));
     rules.Save();
     EXPECT_EQ(CheckAssList(), std::vector<std::string>{"Home"});
