@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include "RtfCodePages.h"
@@ -199,6 +200,32 @@ void StyleFromMarker(const QString& marker, RtfListItem& item)
     item.suffix = text.mid(last);
 }
 
+// The last argument of the first \o(...) of an EQ field, without its switches.
+QString OverstrikeBase(const QString& instruction)
+{
+    qsizetype start = instruction.indexOf(QLatin1String("\\o"));
+    if (start < 0)
+        return {};
+    start = instruction.indexOf(u'(', start);
+    if (start < 0)
+        return {};
+    int depth = 0;
+    qsizetype argument = start + 1;
+    for (qsizetype i = start; i < instruction.size(); ++i) {
+        QChar c = instruction[i];
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u',' && depth == 1) {
+            argument = i + 1;
+        } else if (c == u')' && --depth == 0) {
+            QString base = instruction.mid(argument, i - argument);
+            static const QRegularExpression switches(QStringLiteral("\\\\[A-Za-z]+\\s*\\d*"));
+            return base.remove(switches).trimmed();
+        }
+    }
+    return {};
+}
+
 class Reader {
 public:
     Reader(std::string_view rtf, QTextDocument& document) : tokenizer_(rtf), builder_(document) {}
@@ -349,11 +376,18 @@ void Reader::GroupEnd()
         EndField(fields_[static_cast<std::size_t>(field)]);
 }
 
-// A SYMBOL field whose writer left the result empty shows its character.
+// A field whose writer left the result empty: a SYMBOL field shows its character, an EQ
+// overstrike (Japanese ruby: \o(\s\up 10(reading),base)) its base text.
 void Reader::EndField(const Field& field)
 {
     QString instruction = field.instruction.trimmed();
-    if (field.hasResult || !instruction.startsWith(QLatin1String("SYMBOL"), Qt::CaseInsensitive))
+    if (field.hasResult)
+        return;
+    if (instruction.startsWith(QLatin1String("EQ"), Qt::CaseInsensitive)) {
+        Emit(OverstrikeBase(instruction));
+        return;
+    }
+    if (!instruction.startsWith(QLatin1String("SYMBOL"), Qt::CaseInsensitive))
         return;
     bool number = false;
     int code = instruction.mid(6).trimmed().section(u' ', 0, 0).toInt(&number, 0);

@@ -76,10 +76,6 @@ const std::map<std::string, Difference> Differences = {
     {"libreoffice__fail-forcepoint-82.rtf",
      {"fuzzer output, reference by unrtf (no judge): raw bytes that cut a control word in two are text to us",
       "Text 1 Text 2"}},
-    {"libreoffice__tdf49073.rtf",
-     {"Japanese ruby: the base text of an EQ field lives in its instruction, which is not laid out here; the "
-      "text outside the fields is read",
-      "\u306E\u3092\u3059\u308B\u3002"}},
     {"pyth__zh-cn.rtf",
      {"the reference keeps translation-memory marks that the source hides (\\v); hidden text is left out",
       "\u5A01\u529B\u5BFC\u6F14\u9700\u8981"}},
@@ -112,7 +108,7 @@ TEST(RtfCorpus, TextMatchesTheReference)
         EXPECT_TRUE(ours.contains(Normal(QString::fromUtf8(known->second.kept))))
             << known->second.reason << "\nours: " << ours.left(400).toStdString();
     }
-    EXPECT_EQ(same, 54);
+    EXPECT_EQ(same, 55);
 }
 
 // Damaged and cut-off documents: every sixteenth of each file, and cuts inside a \'hh, a

@@ -166,6 +166,9 @@ TEST(RtfReader, OtherFieldsShowTheirResult)
         {"symbol without a result", Doc("({\\field{\\*\\fldinst SYMBOL 200 \\\\f \"Symbol\"}{\\fldrslt }})"), "(\u00C8)"},
         {"symbol with a result", Doc("({\\field{\\*\\fldinst SYMBOL 183}{\\fldrslt x}})"), "(x)"},
         {"field without result", Doc("a{\\field{\\*\\fldinst HYPERLINK \"http://x\"}}b"), "ab"},
+        {"ruby shows its base text",
+         Doc("{\\field{\\*\\fldinst EQ \\\\* jc2 \\\\o\\\\ad(\\\\s\\\\up 10(\\u12424?\\u12415?),\\u35501?)}{\\fldrslt }}"),
+         "\u8AAD"},
     };
     ExpectText(std::begin(cases), std::end(cases));
     QTextDocument document;
