@@ -129,6 +129,16 @@ void TSetEditorRules::LoadCheckAss()
     }
 }
 
+// Another set of that name would be replaced whole, its password included: only on Yes.
+bool TSetEditorRules::MayReplaceSet(const std::string& name) const
+{
+    std::error_code error;
+    if (!std::filesystem::exists(ConnectionSetPath(name), error))
+        return true;
+    return dialogs_.MessageDlg("Setting file [" + name + "] exists already.\rReplace it?", mtConfirmation,
+                               mbYesNo) == mrYes;
+}
+
 const std::string& TSetEditorRules::TargetName() const
 {
     return newSet_ ? pendingName_ : prog_.DFUIniName;
@@ -239,7 +249,7 @@ void TSetEditorRules::NewEntry()
     if (!answer)
         return;
     std::string name = SetNameFromAnswer(*answer);
-    if (name.empty())
+    if (name.empty() || !MayReplaceSet(name))
         return;
     pendingName_ = name;
     caption_ = "New RAS entry setting: " + name;
@@ -269,7 +279,7 @@ void TSetEditorRules::CopyEntry()
     if (!answer || answer->empty() || *answer == prog_.DFUIniName)
         return;
     std::string name = SetNameFromAnswer(*answer);
-    if (name.empty() || name == prog_.DFUIniName)
+    if (name.empty() || name == prog_.DFUIniName || !MayReplaceSet(name))
         return;
     const std::string target = ConnectionSetPath(name);
     client_.IniDescript = CutText("Copy from: " + fields_.IniDescript, 60);

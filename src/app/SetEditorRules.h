@@ -113,6 +113,7 @@ public:
     bool DeleteEntry();
 
 private:
+    bool MayReplaceSet(const std::string& name) const;
     // The name the set being edited is saved under.
     const std::string& TargetName() const;
     void CheckNumbers() const;

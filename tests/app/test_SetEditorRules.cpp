@@ -219,6 +219,47 @@ TEST_F(SetEditorRulesTest, CopyingAsWorkWritesTheCopyAndMakesWorkActiveInMemory)
     EXPECT_EQ(RegistryActiveSet(), "<none>");
 }
 
+TEST_F(SetEditorRulesTest, AnotherSetIsReplacedByACopyOrANewSetOnlyOnYes)
+{
+    struct Case {
+        const char* name;
+        bool copy;
+        int answer;
+        const char* workServer;
+    };
+    const Case cases[] = {
+        {"copy, no", true, mrNo, "work.example.org"},
+        {"copy, yes", true, mrYes, "pop.example.org"},
+        {"new entry, no", false, mrNo, "work.example.org"},
+        {"new entry, yes", false, mrYes, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithHome();
+        TClientRec work;
+        work.IniDescript = "Work account";
+        work.POPServer = "work.example.org";
+        WriteConnectionSet(ConnectionSetPath("Work"), work, mailMaxSize_);
+        TSetEditorRules& rules = Open();
+        dialogs_.Clear();
+        dialogs_.Answer(std::string("Work"));
+        dialogs_.Answer(c.answer);
+        if (c.copy) {
+            rules.CopyEntry();
+        } else {
+            rules.NewEntry();
+            if (rules.NewSet())
+                rules.Save();
+        }
+        EXPECT_TRUE(dialogs_.Asked("Setting file [Work] exists already.\rReplace it?"));
+        TClientRec saved;
+        int maxSize = 0;
+        ReadConnectionSet(ConnectionSetPath("Work"), saved, maxSize);
+        EXPECT_EQ(saved.POPServer, c.workServer);
+        EXPECT_EQ(prog_.DFUIniName, c.answer == mrYes ? "Work" : "Home");
+    }
+}
+
 TEST_F(SetEditorRulesTest, DeletingASetRemovesItsFileAndItsCheckAssEntry)
 {
     StartWithHome();
