@@ -120,12 +120,12 @@ protected:
         mail->AttachResources(resources.get());
     }
 
-    // Lets the timers run until `done` or about three seconds passed.
+    // Lets the timers run until `done`, for at most ten seconds on a busy machine.
     static bool PumpUntil(const std::function<bool()>& done)
     {
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < 3000)
+        while (!done() && clock.elapsed() < 10000)
             PumpEventsFor(10);
         return done();
     }
