@@ -55,7 +55,22 @@ protected:
     const std::string path = TMailTables::Path(mtIncl);
 };
 
-TEST_F(TableReorganizeTest, ADamagedPageLosesItsRowsAndTheRestIsKept)
+// Which page of the table file is overwritten with rubbish.
+struct DamageCase {
+    const char* name;
+    bool lastPage;  // else the page at `share` of the file
+    double share;
+    bool lossCounted;  // the rows of the last page lie beyond every key still readable
+};
+
+void PrintTo(const DamageCase& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
+
+class DamagedPage : public TableReorganizeTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedPage, ItsRowsAreLostAndTheRestIsKept)
 {
     CreateTableFile(mtIncl, path);
     std::vector<std::pair<std::string, std::vector<QVariant>>> rows;
@@ -64,13 +79,15 @@ TEST_F(TableReorganizeTest, ADamagedPageLosesItsRowsAndTheRestIsKept)
         rows.push_back({"INSERT INTO InclData (\"Index\") VALUES (?)", {QString("Subject %1").arg(i, 5, 10, QChar('0'))}});
     Fill(path, rows);
 
-    // Overwrite one page in the middle of the table with rubbish.
     const std::uintmax_t size = std::filesystem::file_size(path);
     constexpr std::uintmax_t pageSize = 4096;
-    ASSERT_GT(size / pageSize, 6u) << "the rows must fill several pages";
+    const std::uintmax_t pages = size / pageSize;
+    ASSERT_GT(pages, 6u) << "the rows must fill several pages";
+    // Page 1 is the schema and page 2 the table's root; the rows lie on the pages after them.
+    const std::uintmax_t page = GetParam().lastPage ? pages : std::max<std::uintmax_t>(3, pages * GetParam().share);
     {
         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(static_cast<std::streamoff>(size / pageSize / 2 * pageSize));
+        file.seekp(static_cast<std::streamoff>((page - 1) * pageSize));
         file << std::string(pageSize, '\xff');
     }
     TMailTables tables(dialogs);
@@ -79,16 +96,16 @@ TEST_F(TableReorganizeTest, ADamagedPageLosesItsRowsAndTheRestIsKept)
 
     const TReorganizeResult result = tables.Reorganize(mtIncl);
     EXPECT_GE(result.Result, 0);
-    EXPECT_GT(result.Lost, 0);
     EXPECT_GT(result.Kept, rowCount / 2);
-    EXPECT_EQ(rowCount, result.Kept + result.Lost);
+    EXPECT_LT(result.Kept, rowCount);
+    if (GetParam().lossCounted) {
+        EXPECT_EQ(rowCount, result.Kept + result.Lost);
+    }
 
     tables.Open(mtIncl);
     ASSERT_TRUE(tables.IsOpen(mtIncl));
     EXPECT_EQ(result.Kept, tables.RecordCount(mtIncl));
     const std::vector<std::string> subjects = Subjects(tables);
-    EXPECT_EQ("Subject 00001", subjects.front());
-    EXPECT_EQ("Subject 01000", subjects.back());
     EXPECT_TRUE(std::is_sorted(subjects.begin(), subjects.end()));
     QSqlQuery check(tables.Database(mtIncl));
     ASSERT_TRUE(check.exec("PRAGMA integrity_check") && check.next());
@@ -96,6 +113,12 @@ TEST_F(TableReorganizeTest, ADamagedPageLosesItsRowsAndTheRestIsKept)
     EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
     EXPECT_FALSE(std::filesystem::exists(path + ".reorganize"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, DamagedPage,
+                         testing::Values(DamageCase{"FirstRows", false, 0.0, true},
+                                         DamageCase{"Middle", false, 0.5, true},
+                                         DamageCase{"LastRows", true, 1.0, false}),
+                         [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TableReorganizeTest, RowsTheSchemaRefusesAreCountedAsLost)
 {
