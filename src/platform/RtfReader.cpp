@@ -3,7 +3,6 @@
 #include "RtfReader.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -11,50 +10,21 @@
 
 #include <QColor>
 #include <QFont>
-#include <QRegularExpression>
 #include <QTextDocument>
 
 #include "RtfCodePages.h"
 #include "RtfDocumentBuilder.h"
+#include "RtfFormats.h"
 #include "RtfTokenizer.h"
+#include "RtfWords.h"
 
 namespace {
 constexpr std::size_t MaxDepth = 1000;
-constexpr int DefaultFontSize = 24;  // half points
 constexpr int MaxFontSize = 3276;
 constexpr int MaxIndent = 31680;  // twips: 22 inches
 constexpr int MaxUnicodeSkip = 255;
-constexpr qreal TwipsPerPixel = 15.0;
-constexpr qreal ListIndentPixels = 40.0;
 
 enum class Destination { Text, Skip, FontTable, ColorTable, FieldInstruction, ListMarker, ListFormat };
-
-struct CharProps {
-    int font = -1;  // -1: the document's default font
-    int size = DefaultFontSize;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    bool hidden = false;
-    int foreground = 0;
-    int background = 0;
-    int vertical = 0;  // 1 superscript, -1 subscript
-    int link = -1;     // the field whose link this text is
-    bool operator==(const CharProps&) const = default;
-};
-
-struct ParaProps {
-    int alignment = 0;  // 0 left, 1 centre, 2 right, 3 justified
-    int left = 0;
-    int right = 0;
-    int first = 0;
-    int before = 0;
-    int after = 0;
-    bool inTable = false;
-    int list = 0;
-    int level = 0;
-};
 
 struct State {
     Destination destination = Destination::Text;
@@ -77,154 +47,7 @@ struct Field {
     bool hasResult = false;
 };
 
-// Groups that hold no text of the document: read past them whole.
-constexpr std::array<std::string_view, 69> SkippedDestinations = {
-    "aftncn", "aftnsep", "aftnsepc", "annotation", "atnauthor", "atndate", "atnicn", "atnid", "atnref",
-    "atntime", "author", "background", "bkmkend", "bkmkstart", "category", "colorschememapping", "comment",
-    "company", "datafield", "datastore", "do", "doccomm", "docvar", "falt", "fchars", "filetbl", "footer",
-    "footerf", "footerl", "footerr", "footnote", "ftncn", "ftnsep", "ftnsepc", "generator", "header", "headerf",
-    "headerl", "headerr", "info", "keywords", "latentstyles", "lchars", "levelnumbers", "leveltext", "lfolevel",
-    "list", "listlevel", "listname", "listoverride", "listoverridetable", "listpicture", "listtable", "manager",
-    "nonesttables", "nonshppict", "object", "operator", "panose", "pict", "pntxta", "pntxtb", "revtbl",
-    "rsidtbl", "stylesheet", "subject", "template", "themedata", "title",
-};
-
-bool IsSkippedDestination(std::string_view word)
-{
-    return std::find(SkippedDestinations.begin(), SkippedDestinations.end(), word) != SkippedDestinations.end();
-}
-
-// Characters that RTF names by a control word.
-char16_t NamedCharacter(std::string_view word)
-{
-    static const std::map<std::string_view, char16_t> names = {
-        {"bullet", 0x2022},  {"emdash", 0x2014}, {"endash", 0x2013},  {"emspace", 0x2003},
-        {"enspace", 0x2002}, {"qmspace", 0x2005}, {"lquote", 0x2018}, {"rquote", 0x2019},
-        {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D}, {"zwnj", 0x200C},
-        {"zwbo", 0x200B},    {"ltrmark", 0x200E}, {"rtlmark", 0x200F}, {"tab", u'\t'},
-        {"line", QChar::LineSeparator},
-    };
-    auto found = names.find(word);
-    return found == names.end() ? 0 : found->second;
-}
-
 int Clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
-
-// The target of a HYPERLINK field instruction: its first argument, with a "\l" location
-// as the fragment. Any other field gives no link.
-QString HyperlinkTarget(const QString& instruction)
-{
-    QString text = instruction.trimmed();
-    if (!text.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
-        return {};
-    QStringList arguments;
-    qsizetype pos = 9;
-    while (pos < text.size()) {
-        if (text[pos].isSpace()) {
-            ++pos;
-            continue;
-        }
-        qsizetype end;
-        if (text[pos] == u'"') {
-            end = text.indexOf(u'"', pos + 1);
-            if (end < 0)
-                end = text.size();
-            arguments.append(text.mid(pos + 1, end - pos - 1));
-            pos = end + 1;
-            continue;
-        }
-        end = pos;
-        while (end < text.size() && !text[end].isSpace())
-            ++end;
-        arguments.append(text.mid(pos, end - pos));
-        pos = end;
-    }
-    QString target;
-    QString location;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("\\l") && i + 1 < arguments.size())
-            location = arguments[++i];
-        else if ((argument == QLatin1String("\\o") || argument == QLatin1String("\\t")) && i + 1 < arguments.size())
-            ++i;
-        else if (!argument.startsWith(u'\\') && target.isEmpty())
-            target = argument;
-    }
-    if (!location.isEmpty())
-        target += u'#' + location;
-    return target;
-}
-
-// How a list is numbered, from the marker text a writer put before the item ("1.", "a)",
-// a bullet character).
-void StyleFromMarker(const QString& marker, RtfListItem& item)
-{
-    QString text = marker.trimmed();
-    qsizetype first = 0;
-    while (first < text.size() && !text[first].isLetterOrNumber())
-        ++first;
-    qsizetype last = first;
-    while (last < text.size() && text[last].isLetterOrNumber())
-        ++last;
-    QString core = text.mid(first, last - first);
-    if (core.isEmpty()) {
-        item.style = text == QLatin1String("o") ? QTextListFormat::ListCircle : QTextListFormat::ListDisc;
-        if (text.contains(u'\u00A7') || text.contains(u'\u25AA') || text.contains(u'\u25A0'))
-            item.style = QTextListFormat::ListSquare;
-        return;
-    }
-    bool number = false;
-    core.toInt(&number);
-    auto isRoman = [](const QString& s, QLatin1String letters) {
-        for (QChar c : s) {
-            if (!QString(letters).contains(c))
-                return false;
-        }
-        return s.size() > 1 || s == QLatin1String("i") || s == QLatin1String("I");
-    };
-    if (number)
-        item.style = QTextListFormat::ListDecimal;
-    else if (isRoman(core, QLatin1String("ivxlcdm")))
-        item.style = QTextListFormat::ListLowerRoman;
-    else if (isRoman(core, QLatin1String("IVXLCDM")))
-        item.style = QTextListFormat::ListUpperRoman;
-    else if (core.size() == 1 && core[0].isLower())
-        item.style = QTextListFormat::ListLowerAlpha;
-    else if (core.size() == 1 && core[0].isUpper())
-        item.style = QTextListFormat::ListUpperAlpha;
-    else if (core == QLatin1String("o"))
-        item.style = QTextListFormat::ListCircle;
-    else
-        return;
-    item.prefix = text.left(first);
-    item.suffix = text.mid(last);
-}
-
-// The last argument of the first \o(...) of an EQ field, without its switches.
-QString OverstrikeBase(const QString& instruction)
-{
-    qsizetype start = instruction.indexOf(QLatin1String("\\o"));
-    if (start < 0)
-        return {};
-    start = instruction.indexOf(u'(', start);
-    if (start < 0)
-        return {};
-    int depth = 0;
-    qsizetype argument = start + 1;
-    for (qsizetype i = start; i < instruction.size(); ++i) {
-        QChar c = instruction[i];
-        if (c == u'(') {
-            ++depth;
-        } else if (c == u',' && depth == 1) {
-            argument = i + 1;
-        } else if (c == u')' && --depth == 0) {
-            QString base = instruction.mid(argument, i - argument);
-            static const QRegularExpression switches(QStringLiteral("\\\\[A-Za-z]+\\s*\\d*"));
-            return base.remove(switches).trimmed();
-        }
-    }
-    return {};
-}
 
 class Reader {
 public:
@@ -250,7 +73,6 @@ private:
     void CommitFont();
     void CommitColor();
     QTextCharFormat CharFormat(const CharProps& props) const;
-    QTextBlockFormat BlockFormat(const ParaProps& props, const RtfListItem* item) const;
     const RtfListItem* ListItem();
 
     RtfTokenizer tokenizer_;
@@ -324,7 +146,7 @@ void Reader::Run()
     }
     FlushRun();
     const RtfListItem* item = ListItem();
-    builder_.Finish(BlockFormat(Current().para, item), item);
+    builder_.Finish(ToBlockFormat(Current().para, item), item);
 }
 
 int Reader::CodePage() const
@@ -533,7 +355,7 @@ void Reader::TextWord(std::string_view word, bool has, int value)
     } else if (word == "row" || word == "nestrow") {
         FlushRun();
         if (state.destination == Destination::Text) {
-            builder_.EndRow(BlockFormat(para, nullptr), CharFormat(chars));
+            builder_.EndRow(ToBlockFormat(para, nullptr), CharFormat(chars));
             marker_ = false;
         }
     } else if (word == "u") {
@@ -761,7 +583,7 @@ void Reader::EndParagraph()
     }
     FlushRun();
     const RtfListItem* item = ListItem();
-    builder_.EndParagraph(BlockFormat(state.para, item), CharFormat(state.chars), item);
+    builder_.EndParagraph(ToBlockFormat(state.para, item), CharFormat(state.chars), item);
     marker_ = false;
     pnStyled_ = false;
     pnLevel_ = 0;
@@ -784,61 +606,14 @@ void Reader::CommitColor()
 
 QTextCharFormat Reader::CharFormat(const CharProps& props) const
 {
-    QTextCharFormat format;
     auto font = fonts_.find(props.font >= 0 ? props.font : defaultFont_);
-    if (font != fonts_.end() && !font->second.name.isEmpty())
-        format.setFontFamilies(QStringList{font->second.name});
-    format.setFontPointSize(props.size / 2.0);
-    if (props.bold)
-        format.setFontWeight(QFont::Bold);
-    if (props.italic)
-        format.setFontItalic(true);
-    if (props.underline)
-        format.setFontUnderline(true);
-    if (props.strike)
-        format.setFontStrikeOut(true);
     auto color = [this](int index) {
         return index > 0 && static_cast<std::size_t>(index) < colors_.size() ? colors_[static_cast<std::size_t>(index)]
                                                                                : QColor();
     };
-    if (QColor foreground = color(props.foreground); foreground.isValid())
-        format.setForeground(foreground);
-    if (QColor background = color(props.background); background.isValid())
-        format.setBackground(background);
-    if (props.vertical != 0)
-        format.setVerticalAlignment(props.vertical > 0 ? QTextCharFormat::AlignSuperScript
-                                                       : QTextCharFormat::AlignSubScript);
-    if (props.link >= 0) {
-        format.setAnchor(true);
-        format.setAnchorHref(fields_[static_cast<std::size_t>(props.link)].href);
-    }
-    return format;
-}
-
-QTextBlockFormat Reader::BlockFormat(const ParaProps& props, const RtfListItem* item) const
-{
-    QTextBlockFormat format;
-    static constexpr Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
-    if (props.alignment != 0)
-        format.setAlignment(alignments[props.alignment]);
-    qreal left = props.left / TwipsPerPixel;
-    qreal first = props.first / TwipsPerPixel;
-    if (item) {
-        // The list indents its items and draws the marker in the hanging indent.
-        left = std::max<qreal>(0, left - ListIndentPixels * (item->level + 1));
-        first = 0;
-    }
-    if (left != 0)
-        format.setLeftMargin(left);
-    if (props.right != 0)
-        format.setRightMargin(props.right / TwipsPerPixel);
-    if (first != 0)
-        format.setTextIndent(first);
-    if (props.before != 0)
-        format.setTopMargin(props.before / TwipsPerPixel);
-    if (props.after != 0)
-        format.setBottomMargin(props.after / TwipsPerPixel);
-    return format;
+    return ToCharFormat(props, font != fonts_.end() ? font->second.name : QString(), color(props.foreground),
+                        color(props.background),
+                        props.link >= 0 ? fields_[static_cast<std::size_t>(props.link)].href : QString());
 }
 
 const RtfListItem* Reader::ListItem()
