@@ -50,9 +50,9 @@ void TFormMain::CreateMenu()
     actOtherEntry_ = AddAction(connection, "MIOtherEntry", "&Other entry", "Other entry|Select another connection set");
     actOtherEntry_->setShortcut(Qt::Key_F11);
     connect(actOtherEntry_, &QAction::triggered, this, &TFormMain::OtherEntryCommand);
-    actEditEntry_ = AddAction(connection, "MIEditEntry", "Edit en&try", "Edit entry|Edit the connection sets");
-    actEditEntry_->setShortcut(Qt::Key_F12);
-    connect(actEditEntry_, &QAction::triggered, this, [this] {
+    QAction* editEntry = AddAction(connection, "MIEditEntry", "Edit en&try", "Edit entry|Edit the connection sets");
+    editEntry->setShortcut(Qt::Key_F12);
+    connect(editEntry, &QAction::triggered, this, [this] {
         if (OpenSetEditor)
             OpenSetEditor();
     });
@@ -83,8 +83,7 @@ void TFormMain::CreateMenu()
 
     QMenu* settings = bar->addMenu("&Settings");
     settings->setObjectName("MMSettings");
-    actStartSettings_ = AddAction(settings, "MIStartSettings", "&Start settings");
-    connect(actStartSettings_, &QAction::triggered, this, &TFormMain::StartSettingsCommand);
+    connect(AddAction(settings, "MIStartSettings", "&Start settings"), &QAction::triggered, this, &TFormMain::StartSettingsCommand);
     QMenu* reorganization = settings->addMenu("Re&organization");
     reorganization->menuAction()->setObjectName("MIReorganization");
     const struct {
@@ -107,9 +106,9 @@ void TFormMain::CreateMenu()
     help->setObjectName("MMHelp");
     connect(AddAction(help, "MICommissioning", "&Commisioning"), &QAction::triggered, this,
             &TFormMain::CommissioningCommand);
-    connect(AddAction(help, "MIHelp", "Program &Help"), &QAction::triggered, this, &TFormMain::HelpCommand);
-    connect(AddAction(help, "MIHelpKeyword", "Search &keyword"), &QAction::triggered, this, &TFormMain::HelpCommand);
-    connect(AddAction(help, "MIHelpHints", "Hel&p hints"), &QAction::triggered, this, &TFormMain::HelpCommand);
+    connect(AddAction(help, "MIHelp", "Program &Help"), &QAction::triggered, this, [this] { ShowHelp(); });
+    connect(AddAction(help, "MIHelpKeyword", "Search &keyword"), &QAction::triggered, this, [this] { ShowHelp(); });
+    connect(AddAction(help, "MIHelpHints", "Hel&p hints"), &QAction::triggered, this, [this] { ShowHelp(); });
     help->addSeparator();
     connect(AddAction(help, "MIInfo", "Program I&nfo"), &QAction::triggered, this, &TFormMain::AboutCommand);
 
@@ -129,8 +128,6 @@ void TFormMain::UpdateIdleState()
     const bool otherEntry = !(resources_ && resources_->Online);
     actOtherEntry_->setEnabled(otherEntry);
     btnOtherCon_->setEnabled(otherEntry);
-    actEditEntry_->setEnabled(static_cast<bool>(OpenSetEditor));
-    actStartSettings_->setEnabled(static_cast<bool>(OpenStartSettings));
 }
 
 void TFormMain::DialCommand()
@@ -218,7 +215,7 @@ void TFormMain::CommissioningCommand()
         dialogs_.ShowText(TextWindowCaption, ReadTextFile(path));
 }
 
-void TFormMain::HelpCommand()
+void TFormMain::ShowHelp(int)
 {
     dialogs_.ShowText(TextWindowCaption, HelpText());
 }

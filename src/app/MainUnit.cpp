@@ -140,7 +140,7 @@ QWidget* TFormMain::CreateControlPanel()
     msgLabel_ = new TMsgLabel(panel);
     msgLabel_->setObjectName("MsgLabel");
     msgLabel_->setStyleSheet("QLabel { color: navy; background: white; border: 1px solid #a0a0a0; padding: 2px 4px; }");
-    msgLabel_->setMinimumWidth(200);
+    msgLabel_->setMinimumWidth(100);
     msgLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     SetHint(msgLabel_, "Show session protocol");
     msgLabel_->OnDblClick = [this] { ShowLogCommand(); };
@@ -156,7 +156,7 @@ QWidget* TFormMain::CreateControlPanel()
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
     progressBar_->setFormat("Progress %p%");
-    progressBar_->setMinimumWidth(140);
+    progressBar_->setMinimumWidth(100);
 
     headerModel_ = new QStandardItemModel(0, 7, panel);
     for (int section = 0; section < 7; ++section)

@@ -50,7 +50,7 @@ public:
     // The text type of the editor ("&TXT/&RTF/&HTML text format").
     std::function<void(int textType)> SetCurrentTextType;
     // Opens the connection set editor (F12); opens the start settings modally and reports
-    // whether its "Show &maximized" box was checked. Unset, the commands are disabled.
+    // whether its "Show &maximized" box was checked. Unset, the commands do nothing.
     std::function<void()> OpenSetEditor;
     std::function<bool()> OpenStartSettings;
     // Hides the connection set editor when it is open; reports whether it was.
@@ -62,6 +62,11 @@ public:
     void ShowStatus(const std::string& text);
     // The set selection window's activation: the named set becomes the active one.
     void ActivateSet(const std::string& name);
+    TToolWinSets& SetSelection() { return *toolWinSets_; }
+    // "&Other entry" (F11, "&Entry"): hides the set editor and toggles the set selection.
+    void OtherEntryCommand();
+    // The help page; `helpContext` names the topic of the asking window.
+    void ShowHelp(int helpContext = 0);
     // Runs a second start's request: to the front, then the transfer list on "Postinput".
     void SecondStartRequest();
     // The message counter of the display group and its browse spinner (range 0 to
@@ -121,12 +126,10 @@ private:
     void DialCommand();
     void StopCommand();
     void ShowLogCommand();
-    void OtherEntryCommand();
     void ToolbarCommand(bool visible);
     void StartSettingsCommand();
     void Reorganize(int table);
     void CommissioningCommand();
-    void HelpCommand();
     void AboutCommand();
     void TextFormatCommand(int textType);
     void AutoDialClicked(bool checked);
@@ -158,8 +161,6 @@ private:
     QToolButton* receiveButtons_[3] = {};
     QAction* actToolbar_ = nullptr;
     QAction* actOtherEntry_ = nullptr;
-    QAction* actEditEntry_ = nullptr;
-    QAction* actStartSettings_ = nullptr;
     QPushButton* btnOtherCon_ = nullptr;
     TToolWinSets* toolWinSets_ = nullptr;
     QWidget* splash_ = nullptr;

@@ -16,6 +16,7 @@ TPlaceholderView::TPlaceholderView(TAppState& state, int mode, const char* capti
     auto* title = new QLabel(caption, this);
     title->setObjectName("ViewCaption");
     title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
     QFont font = title->font();
     font.setPointSize(font.pointSize() + 6);
     font.setBold(true);

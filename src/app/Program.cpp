@@ -2,6 +2,13 @@
 
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "app/DFUSets.h"
+#include "app/DialUpManager.h"
+#include "app/StartUnit.h"
+#include "app/ToolWinSets.h"
 #include "platform/Folders.h"
 #include "session/ApplyConnectionSet.h"
 
@@ -48,4 +55,65 @@ void TProgram::WireMainWindow()
         mailStore_->ListOutgoing();
         return mailStore_->OutgoingList.size();
     };
+    form.OpenSetEditor = [this] { OpenSetEditor(); };
+    form.OpenStartSettings = [this] { return OpenStartSettings(); };
+    form.HideSetEditor = [this] {
+        if (!setEditor_ || !setEditor_->isVisible())
+            return false;
+        setEditor_->hide();
+        setEditorHidden_ = true;
+        return true;
+    };
+    form.ShowSetEditorAgain = [this] {
+        if (setEditor_ && setEditorHidden_) {
+            setEditorHidden_ = false;
+            setEditor_->show();
+        }
+    };
+}
+
+void TProgram::OpenSetEditor()
+{
+    if (setEditor_)
+        return;
+    TFormMain& form = *formMain_;
+    TSetEditorHost host;
+    host.AddSetRow = [&form](const std::string& name, const std::string& designation) {
+        return form.SetSelection().AddRow(name, designation);
+    };
+    host.RemoveSetRow = [&form](const std::string& name) { form.SetSelection().RemoveRow(name); };
+    host.ActivateFirstSet = [this, &form] { form.SetSelection().ActivateFirst(DataRoot(), state_.Prog.DFUIniName); };
+    host.ApplyConnectionSet = form.ApplyConnectionSet;
+    host.OtherEntry = [&form] { form.OtherEntryCommand(); };
+    host.StartDialUpManager = [this] { StartDialUpManager(dialogs_, SharedDataFolder()); };
+    host.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+    TFormDFUSet editor(dialogs_, resources_->DialUp(), state_.Prog, state_.Client, state_.MailMaxSize, host, &form);
+    // Shown rather than executed: hiding an executed dialog would end it, and the set
+    // selection window hides the editor while the user picks a set.
+    editor.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(&editor, &QDialog::finished, &loop, &QEventLoop::quit);
+    setEditor_ = &editor;
+    setEditorHidden_ = false;
+    editor.show();
+    loop.exec();
+    setEditor_ = nullptr;
+    setEditorHidden_ = false;
+}
+
+bool TProgram::OpenStartSettings()
+{
+    TFormMain& form = *formMain_;
+    TStartHost host;
+    host.MailFont = [this] { return TFontChoice{state_.Prog.FontName, state_.Prog.FontSize}; };
+    host.SetMailFont = [this](const TFontChoice& font) {
+        state_.Prog.FontName = font.Name;
+        state_.Prog.FontSize = font.Size;
+    };
+    host.ApplySettings = [this] { resources_->ApplySettings(); };
+    host.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+    host.ProgramPath = QCoreApplication::applicationFilePath().toStdString();
+    TFormStart settings(dialogs_, state_.Prog, state_.Components, host, &form);
+    settings.exec();
+    return settings.MaximizedChecked();
 }

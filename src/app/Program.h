@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include <QDialog>
+#include <QPointer>
+
 #include "app/MainUnit.h"
 #include "platform/DialUp.h"
 #include "platform/Sound.h"
@@ -27,6 +30,12 @@ public:
     TMailModule& MailModule() { return *mailModule_; }
     TResources& Resources() { return *resources_; }
 
+    // F12: the connection set editor, modal until it closes; the set selection window may
+    // hide it meanwhile and show it again.
+    void OpenSetEditor();
+    // "&Start settings", modal; whether its "Show &maximized" box was checked.
+    bool OpenStartSettings();
+
 private:
     void WireMainWindow();
 
@@ -36,4 +45,6 @@ private:
     std::unique_ptr<TMailStore> mailStore_;
     std::unique_ptr<TMailModule> mailModule_;
     std::unique_ptr<TResources> resources_;
+    QPointer<QDialog> setEditor_;
+    bool setEditorHidden_ = false;
 };

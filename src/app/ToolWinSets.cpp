@@ -68,3 +68,37 @@ void TToolWinSets::hideEvent(QHideEvent* event)
     if (OnHidden)
         OnHidden();
 }
+
+bool TToolWinSets::AddRow(const std::string& name, const std::string& designation)
+{
+    const QString key = QString::fromStdString(name);
+    QTreeWidgetItem* row = nullptr;
+    for (int index = 0; index < listBoxDFU_->topLevelItemCount() && !row; ++index)
+        if (listBoxDFU_->topLevelItem(index)->text(0) == key)
+            row = listBoxDFU_->topLevelItem(index);
+    if (!row) {
+        row = new QTreeWidgetItem(QStringList{key, QString()});
+        listBoxDFU_->addTopLevelItem(row);
+    }
+    row->setText(1, QString::fromStdString(designation));
+    listBoxDFU_->setCurrentItem(row);
+    return true;
+}
+
+void TToolWinSets::RemoveRow(const std::string& name)
+{
+    const QString key = QString::fromStdString(name);
+    for (int index = listBoxDFU_->topLevelItemCount() - 1; index >= 0; --index)
+        if (listBoxDFU_->topLevelItem(index)->text(0) == key)
+            delete listBoxDFU_->takeTopLevelItem(index);
+}
+
+void TToolWinSets::ActivateFirst(const std::string& folder, const std::string& activeName)
+{
+    if (listBoxDFU_->topLevelItemCount() == 0)
+        Fill(folder, activeName);
+    if (listBoxDFU_->topLevelItemCount() == 0)
+        return;
+    listBoxDFU_->setCurrentItem(listBoxDFU_->topLevelItem(0));
+    ActionActivSet();
+}

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -295,6 +296,49 @@ TEST_F(MainWindowTest, SetSelectionListsTheSetsAndActivatesTheChosenOne)
     EXPECT_EQ(list->currentItem()->text(0).toStdString(), "Sample");
     Trigger("MIOtherEntry");
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, SetSelectionHidesTheSetEditorAndShowsItAgain)
+{
+    Start();
+    bool checked = false;
+    QTimer::singleShot(0, &Form(), [&] {
+        auto* editor = Form().findChild<QDialog*>("FormDFUSet");
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->windowModality(), Qt::ApplicationModal);
+        SaveScreenshot(*editor, "FormDFUSet");
+
+        Form().OtherEntryCommand();
+        auto* selection = Form().findChild<TToolWinSets*>("ToolWinSets");
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_TRUE(selection->isVisible());
+        selection->hide();
+        EXPECT_TRUE(editor->isVisible());
+        checked = true;
+        editor->done(QDialog::Rejected);
+    });
+    Trigger("MIEditEntry");
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(Form().findChild<QDialog*>("FormDFUSet"), nullptr);
+}
+
+TEST_F(MainWindowTest, StartSettingsSizeTheWindowWhenClosed)
+{
+    Start();
+    Form().resize(1000, 700);
+    bool checked = false;
+    QTimer::singleShot(0, &Form(), [&] {
+        auto* settings = Form().findChild<QDialog*>("FormStart");
+        ASSERT_NE(settings, nullptr);
+        EXPECT_TRUE(settings->isVisible());
+        SaveScreenshot(*settings, "FormStart");
+        checked = true;
+        settings->done(QDialog::Rejected);
+    });
+    Trigger("MIStartSettings");
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(Form().size(), QSize(640, 480));
 }
 
 TEST_F(MainWindowTest, SecondStartBringsTheTransferListOnPostinput)
