@@ -38,6 +38,7 @@ public:
     {
         qint64 after = std::numeric_limits<qint64>::min();
         while (!ReadRun(after)) {
+            damaged_ = true;
             std::optional<qint64> resume = FindReadableKey(after);
             if (!resume)
                 return;  // nothing beyond the damage can be reached
@@ -51,6 +52,8 @@ public:
         }
     }
 
+    // Whether a damaged page was met; rows may then be lost beyond what the keys tell.
+    bool Damaged() const { return damaged_; }
     const std::vector<TRow>& Rows() const { return rows_; }
     qint64 LostInDamage() const { return lostInDamage_; }
 
@@ -123,6 +126,7 @@ private:
     std::vector<std::string> fields_;
     std::vector<TRow> rows_;
     qint64 lostInDamage_ = 0;
+    bool damaged_ = false;
 };
 
 // The fields of the schema that the old file has, without the row number (its rowid).
@@ -146,6 +150,14 @@ void RemoveFile(const std::filesystem::path& path)
 {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+}
+
+void CopyFile(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        throw EFCreateError("Cannot copy " + from + " to " + to + ": " + error.message());
 }
 
 void RenameFile(const std::string& from, const std::string& to)
@@ -224,6 +236,7 @@ TReorganizeResult ReorganizeTableFile(TMailTable table, const std::string& path)
     std::optional<std::vector<std::string>> fields;
     std::vector<TRow> rows;
     qint64 lostInDamage = 0;
+    bool damaged = false;
     const QString connection = UniqueConnectionName("reorganize-old");
     {
         QSqlDatabase database = OpenSqliteFile(connection, path, TOpenFileMode::ExistingOnly);
@@ -234,6 +247,7 @@ TReorganizeResult ReorganizeTableFile(TMailTable table, const std::string& path)
             reader.ReadAll();
             rows = reader.Rows();
             lostInDamage = reader.LostInDamage();
+            damaged = reader.Damaged();
         }
     }
     RemoveConnection(connection);
@@ -254,9 +268,12 @@ TReorganizeResult ReorganizeTableFile(TMailTable table, const std::string& path)
         RemoveFile(fresh);
         throw;
     }
-    RenameFile(fresh, path);
-    RemoveSideFiles(path);
     const qint64 lost = lostInDamage + static_cast<qint64>(rows.size()) - result.Kept;
     result.Lost = static_cast<int>(std::min<qint64>(lost, std::numeric_limits<int>::max()));
+    // What could not be carried over stays at hand for a recovery by other means.
+    if (damaged || lost > 0)
+        CopyFile(path, path + ".damaged");
+    RenameFile(fresh, path);
+    RemoveSideFiles(path);
     return result;
 }

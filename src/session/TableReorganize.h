@@ -14,6 +14,7 @@ struct TReorganizeResult {
 
 // Rebuilds the closed table file at `path`. A missing file, or one that holds no readable
 // table, gives a negative result; the file is then created empty, so that the table opens
-// again, and a file that was there is kept beside it as `path` + ".damaged". Raises
-// EFCreateError when the fresh file cannot be written; the old file then stays as it was.
+// again. A file that was there and lost rows (or could not be read at all) is kept beside
+// the new one as `path` + ".damaged". Raises EFCreateError when the fresh file cannot be
+// written; the old file then stays as it was.
 TReorganizeResult ReorganizeTableFile(TMailTable table, const std::string& path);

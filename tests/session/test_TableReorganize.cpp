@@ -110,7 +110,8 @@ TEST_P(DamagedPage, ItsRowsAreLostAndTheRestIsKept)
     QSqlQuery check(tables.Database(mtIncl));
     ASSERT_TRUE(check.exec("PRAGMA integrity_check") && check.next());
     EXPECT_EQ("ok", check.value(0).toString().toStdString());
-    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+    // The damaged file stays at hand.
+    EXPECT_EQ(size, std::filesystem::file_size(path + ".damaged"));
     EXPECT_FALSE(std::filesystem::exists(path + ".reorganize"));
 }
 
@@ -134,12 +135,28 @@ TEST_F(TableReorganizeTest, RowsTheSchemaRefusesAreCountedAsLost)
     EXPECT_EQ(0, result.Result);
     EXPECT_EQ(2, result.Kept);
     EXPECT_EQ(2, result.Lost);
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
     tables.Open(mtIncl);
     EXPECT_EQ((std::vector<std::string>{"Offer", "Invoice"}), Subjects(tables));
     // The fresh file carries the schema: a row without its required field is refused now.
     QSqlDatabase database = tables.Database(mtIncl);
     EXPECT_NE("", ExecBound(database, "INSERT INTO InclData (\"Index\") VALUES (?)",
                             {QVariant(QMetaType(QMetaType::QString))}));
+}
+
+TEST_F(TableReorganizeTest, AnIntactFileKeepsEveryRowAndNoCopy)
+{
+    CreateTableFile(mtIncl, path);
+    Fill(path, {{"INSERT INTO InclData (\"Index\") VALUES (?)", {"Offer"}},
+                {"INSERT INTO InclData (\"Index\") VALUES (?)", {"Invoice"}}});
+    TMailTables tables(dialogs);
+    const TReorganizeResult result = tables.Reorganize(mtIncl);
+    EXPECT_EQ(0, result.Result);
+    EXPECT_EQ(2, result.Kept);
+    EXPECT_EQ(0, result.Lost);
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+    tables.Open(mtIncl);
+    EXPECT_EQ((std::vector<std::string>{"Offer", "Invoice"}), Subjects(tables));
 }
 
 TEST_F(TableReorganizeTest, AMissingFileFailsAndIsCreatedEmpty)
