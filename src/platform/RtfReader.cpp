@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <QColor>
-#include <QFont>
 #include <QTextDocument>
 
 #include "RtfCodePages.h"
@@ -113,6 +112,9 @@ void Reader::Run()
 {
     for (RtfToken token = tokenizer_.Next(CodePage()); token.kind != RtfToken::End;
          token = tokenizer_.Next(CodePage())) {
+        // \* marks only a control word that follows it at once.
+        if (token.kind != RtfToken::Word && token.kind != RtfToken::Symbol)
+            starred_ = false;
         switch (token.kind) {
         case RtfToken::GroupStart: GroupStart(); break;
         case RtfToken::GroupEnd: GroupEnd(); break;

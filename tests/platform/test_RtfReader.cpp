@@ -73,6 +73,7 @@ TEST(RtfReader, DestinationsNeverLeakIntoTheText)
         {"header and footer", Doc("{\\header h}{\\footerl f}x"), "x"},
         {"footnote keeps its number", Doc("a\\chftn{\\footnote\\chftn note}b"), "a1b"},
         {"unknown starred destination", Doc("{\\*\\unknownthing secret}x"), "x"},
+        {"a star before text marks nothing", Doc("{\\*x\\b y}"), "xy"},
         {"generator", Doc("{\\*\\generator Msftedit 5.41;}x"), "x"},
         {"hidden text", Doc("a{\\v hidden}b"), "ab"},
         {"list table", Doc("{\\*\\listtable{\\list{\\listlevel{\\leveltext \\'01\\'b7;}}{\\listname L;}}}x"), "x"},
