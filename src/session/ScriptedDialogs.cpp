@@ -27,7 +27,7 @@ TScriptedDialogs::TAnswer TScriptedDialogs::Next()
 
 std::optional<std::string> TScriptedDialogs::NextText(const std::string& kind, const std::string& text)
 {
-    calls_.push_back({kind, text});
+    calls_.push_back({kind, text, mtCustom, 0, {}});
     TAnswer answer = Next();
     if (const auto* value = std::get_if<std::string>(&answer))
         return *value;
@@ -46,7 +46,7 @@ int TScriptedDialogs::MessageDlg(const std::string& text, TMsgDlgType type, unsi
 
 void TScriptedDialogs::ShowMessage(const std::string& text)
 {
-    calls_.push_back({"ShowMessage", text, mtInformation, mbOK});
+    calls_.push_back({"ShowMessage", text, mtInformation, mbOK, {}});
 }
 
 std::optional<std::string> TScriptedDialogs::InputBox(const std::string& caption, const std::string& prompt,
@@ -83,7 +83,7 @@ std::optional<std::string> TScriptedDialogs::BrowseFolder(const std::string& cap
 
 std::optional<TFontChoice> TScriptedDialogs::ChooseFont(const TFontChoice& current)
 {
-    calls_.push_back({"ChooseFont", current.Name});
+    calls_.push_back({"ChooseFont", current.Name, mtCustom, 0, {}});
     TAnswer answer = Next();
     if (const auto* font = std::get_if<TFontChoice>(&answer))
         return *font;
@@ -92,7 +92,7 @@ std::optional<TFontChoice> TScriptedDialogs::ChooseFont(const TFontChoice& curre
 
 std::optional<unsigned> TScriptedDialogs::ChooseColour(unsigned)
 {
-    calls_.push_back({"ChooseColour", {}});
+    calls_.push_back({"ChooseColour", {}, mtCustom, 0, {}});
     TAnswer answer = Next();
     if (const auto* colour = std::get_if<unsigned>(&answer))
         return *colour;
@@ -106,7 +106,8 @@ void TScriptedDialogs::ShowText(const std::string& caption, const std::string& t
 
 int TScriptedDialogs::RasDoneDialog(bool terminateEnabled)
 {
-    calls_.push_back({"RasDoneDialog", terminateEnabled ? "terminate enabled" : "terminate disabled"});
+    const char* text = terminateEnabled ? "terminate enabled" : "terminate disabled";
+    calls_.push_back({"RasDoneDialog", text, mtCustom, 0, {}});
     TAnswer answer = Next();
     if (const auto* result = std::get_if<int>(&answer))
         return *result;
@@ -115,5 +116,5 @@ int TScriptedDialogs::RasDoneDialog(bool terminateEnabled)
 
 void TScriptedDialogs::Beep()
 {
-    calls_.push_back({"Beep", {}});
+    calls_.push_back({"Beep", {}, mtCustom, 0, {}});
 }
