@@ -4,19 +4,25 @@
 
 #include "mime/msExceptions.h"
 
-bool TBriskoApplication::notify(QObject* receiver, QEvent* event)
+bool DeliverReportingErrors(const std::function<bool()>& deliver,
+                            const std::function<void(const std::string& message)>& onException)
 {
     std::string message;
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const Exception& error) {
         message = error.Message();
     } catch (const std::exception& error) {
         message = error.what();
     }
-    if (OnException)
-        OnException(message);
+    if (onException)
+        onException(message);
     else
         std::fprintf(stderr, "brisko: %s\n", message.c_str());
     return false;
+}
+
+bool TBriskoApplication::notify(QObject* receiver, QEvent* event)
+{
+    return DeliverReportingErrors([&] { return QApplication::notify(receiver, event); }, OnException);
 }

@@ -7,6 +7,11 @@
 
 #include <QApplication>
 
+// Runs `deliver`; an error it lets through goes to `onException` (to stderr without one) and
+// the result is then false.
+bool DeliverReportingErrors(const std::function<bool()>& deliver,
+                            const std::function<void(const std::string& message)>& onException);
+
 class TBriskoApplication : public QApplication {
 public:
     TBriskoApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -606,5 +606,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (!hintsEnabled_ && event->type() == QEvent::ToolTip)
         return true;
+    // The user reaching for Stop should see an arrow, not the hourglass of the session.
+    if (watched == btnStopp_ && event->type() == QEvent::Enter)
+        RestoreCursor();
     return QMainWindow::eventFilter(watched, event);
 }

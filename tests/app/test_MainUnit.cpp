@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusTipEvent>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/TestHome.h"
+#include "app/AboutDialog.h"
 #include "app/FormHelp.h"
 #include "app/FormRasDone.h"
 #include "app/Program.h"
@@ -403,6 +405,41 @@ TEST_F(MainWindowTest, ReorganisationReportsItsCounts)
     EXPECT_TRUE(program_->MailModule().Tables().IsOpen(mtIncl));
 }
 
+TEST_F(MainWindowTest, FirstStartTextIsShownAndCommissioningShowsItAgain)
+{
+    WriteFile(DataRootFile("Start_Up.RTF"), "Welcome to Brisko");
+    Start();
+    EXPECT_EQ(dialogs_.Texts("ShowText"), std::vector<std::string>{"Welcome to Brisko"});
+    EXPECT_TRUE(fs::exists(DataRootFile("StartUp.RTF")));
+    Trigger("MICommissioning");
+    EXPECT_EQ(dialogs_.Texts("ShowText").size(), 2u);
+}
+
+TEST_F(MainWindowTest, DoubleClickOnTheMessageLineShowsTheSessionProtocol)
+{
+    Start();
+    program_->Resources().ShowStatus("POP3 connection opened");
+    dialogs_.Clear();
+    auto* label = Find<QLabel>("MsgLabel");
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), label->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &click);
+    EXPECT_EQ(dialogs_.Calls().size(), 1u);
+    EXPECT_EQ(dialogs_.Calls().at(0).Kind, "ShowText");
+    EXPECT_TRUE(fs::exists(DataRootFile("Brisko-Log.TXT")));
+}
+
+TEST_F(MainWindowTest, HandOverFilesAreRemovedWhenTheWindowGoes)
+{
+    Start();
+    for (const char* name : {"TempHTML.$$$", "TempRTF.$$$", "SearchRes.$$$"})
+        WriteFile(DataRootFile(name), "left over");
+    program_.reset();
+    for (const char* name : {"TempHTML.$$$", "TempRTF.$$$", "SearchRes.$$$"})
+        EXPECT_FALSE(fs::exists(DataRootFile(name))) << name;
+    EXPECT_TRUE(state_.FirstShow);
+}
+
 TEST_F(MainWindowTest, ScreenshotsAtTwoScreenSizes)
 {
     Start();
@@ -412,6 +449,24 @@ TEST_F(MainWindowTest, ScreenshotsAtTwoScreenSizes)
         EXPECT_EQ(Form().size(), size);
         SaveScreenshot(Form(), "MainWindow-" + std::to_string(size.width()) + "x" + std::to_string(size.height()));
     }
+}
+
+TEST(AboutDialog, ListsTheVersionEntriesOnDemand)
+{
+    const auto entries = VersionEntries("0.1");
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), (std::pair<std::string, std::string>{"Pre-Release", "Beta-Issue"}));
+    EXPECT_EQ(VersionEntries("1.0").back().second, "Final");
+
+    TAboutDialog about;
+    auto* list = about.findChild<QTreeWidget*>("ListFileInfo");
+    about.show();
+    EXPECT_FALSE(list->isVisible());
+    about.findChild<QPushButton*>("BtnFileInfo")->click();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->headerItem()->text(0).toStdString(), "Ressources");
+    EXPECT_EQ(list->headerItem()->text(1).toStdString(), "Value");
+    SaveScreenshot(about, "AboutBox");
 }
 
 TEST(FormRasDone, ButtonsGiveTheirResults)
