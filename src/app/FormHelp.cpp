@@ -11,6 +11,7 @@
 #include "app/DisplayText.h"
 #include "mime/msExceptions.h"
 #include "platform/AtomicFile.h"
+#include "platform/RtfReader.h"
 
 TFormHelp::TFormHelp(const std::string& caption, const std::string& text, TDialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), richEdit_(new QTextEdit(this))
@@ -22,7 +23,9 @@ TFormHelp::TFormHelp(const std::string& caption, const std::string& text, TDialo
     richEdit_->setObjectName("RichEditHelp");
     richEdit_->setReadOnly(true);
     const QString shown = DisplayText(text);
-    if (Qt::mightBeRichText(shown))
+    if (text.rfind("{\\rtf", 0) == 0)
+        ReadRtf(text, *richEdit_->document());
+    else if (Qt::mightBeRichText(shown))
         richEdit_->setHtml(shown);
     else
         richEdit_->setPlainText(shown);

@@ -1,4 +1,5 @@
-// The text window: shows a text modally, read-only, with commands to print and save it.
+// The text window: shows a text (plain, HTML or RTF) modally, read-only, with commands to print
+// and save it.
 #pragma once
 
 #include <string>

@@ -508,4 +508,11 @@ TEST(FormHelp, SavesItsTextWhereTheDialogSays)
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+TEST(FormHelp, ShowsRichTextFilesAsText)
+{
+    TScriptedDialogs dialogs;
+    TFormHelp form("Textanzeige", "{\\rtf1\\ansi {\\b Welcome} to Brisko\\par}", dialogs);
+    EXPECT_EQ(form.Text().trimmed().toStdString(), "Welcome to Brisko");
+}
+
 }  // namespace
