@@ -108,6 +108,7 @@ TFormMain::TFormMain(TAppState& state, TDialogs& dialogs, QWidget* parent)
 TFormMain::~TFormMain()
 {
     qApp->removeEventFilter(this);
+    delete splash_;
     RestoreCursor();
     state_.FirstShow = true;
     for (const char* name : {"TempHTML.$$$", "TempRTF.$$$", "SearchRes.$$$"}) {

@@ -154,6 +154,31 @@ TEST_F(MainWindowTest, MenuItemsAndOutlookGroupsSwitchTheView)
     EXPECT_EQ(Form().CurrentView(), -1);
 }
 
+TEST_F(MainWindowTest, ARealViewTakesThePlaceOfItsPlaceholder)
+{
+    Start();
+    auto* admin = new QLabel("administration");
+    Form().SetView(vmAdmin, admin);
+    EXPECT_EQ(Form().View(vmAdmin), admin);
+    Form().SwitchView(vmAdmin);
+    EXPECT_TRUE(admin->isVisible());
+    Form().SwitchView(vmSend);
+    EXPECT_FALSE(admin->isVisible());
+    EXPECT_EQ(Form().CurrentView(), vmSend);
+}
+
+TEST_F(MainWindowTest, OtherEntryWaitsWhileOnline)
+{
+    Start();
+    program_->Resources().Online = true;
+    Form().SetConnectionDisplay(cdOnline);
+    EXPECT_FALSE(Find<QAction>("MIOtherEntry")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("BtnOtherCon")->isEnabled());
+    program_->Resources().Online = false;
+    Form().SetConnectionDisplay(cdOffline);
+    EXPECT_TRUE(Find<QAction>("MIOtherEntry")->isEnabled());
+}
+
 TEST_F(MainWindowTest, EditorCommandsHandTheTextOver)
 {
     Start();
