@@ -110,6 +110,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The page of the display area shown when no view is.
+    static constexpr int EmptyPage = 5;
+
     // Construction, MainUnit.cpp
     QWidget* CreateControlPanel();
     QToolBox* CreateOutlookBar();
@@ -117,8 +120,11 @@ private:
     void CreateViews();
     void FormCreate();
     void FormShow();
+
+    // The views and the connection display, MainPort.cpp
     void ShowDialButton(const char* caption, int glyph, const char* colour);
     void RestoreCursor();
+    void OutlookGroupChanged(int index);
 
     // Menu and commands, MainCommands.cpp
     void CreateMenu();
@@ -133,7 +139,6 @@ private:
     void AboutCommand();
     void TextFormatCommand(int textType);
     void AutoDialClicked(bool checked);
-    void OutlookGroupChanged(int index);
     void UpdateIdleState();
     std::size_t OutgoingQueued() const;
 
