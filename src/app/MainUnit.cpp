@@ -1,3 +1,5 @@
+// Building the main window (task bar, outlook bar, display area, status bar), its first
+// showing, the close request and the hand-over files removed when it goes.
 #include "app/MainUnit.h"
 
 #include <algorithm>
