@@ -2,6 +2,9 @@
 // displays.
 #include "platform/ConnectionSets.h"
 
+#include <filesystem>
+#include <strings.h>
+
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/PasswordScramble.h"
@@ -22,7 +25,22 @@ std::string Cut(const std::string& text, size_t limit)
 }
 }  // namespace
 
-std::string ConnectionSetPath(const std::string& name) { return DataRootFile(name + ".Set"); }
+std::string ConnectionSetPath(const std::string& name)
+{
+    const std::string wanted = name + ".Set";
+    const std::string path = DataRootFile(wanted);
+    std::error_code error;
+    if (std::filesystem::exists(path, error))
+        return path;
+    // Set files copied from elsewhere may be called "x.SET" or "x.set"; the set selection
+    // lists them, so activating one must find it again at the next start.
+    for (std::filesystem::directory_iterator it(DataRoot(), error), end; !error && it != end; it.increment(error)) {
+        const std::string found = it->path().filename().string();
+        if (::strcasecmp(found.c_str(), wanted.c_str()) == 0 && it->is_regular_file(error))
+            return it->path().string();
+    }
+    return path;
+}
 
 void ReadConnectionSet(const std::string& path, TClientRec& client, int& mailMaxSize)
 {

@@ -26,8 +26,9 @@ struct TClientRec {
 // The largest message collected without asking, before any set has given one.
 constexpr int DefaultMailMaxSize = 25000;
 
-// The data root + `name` + ".Set"; an empty name gives ".Set", which normally does not exist,
-// so a program without a configured set reads the defaults ("Empty").
+// The data root + `name` + ".Set"; an existing file whose name differs only in letter case is
+// taken instead. An empty name gives ".Set", which normally does not exist, so a program
+// without a configured set reads the defaults ("Empty").
 std::string ConnectionSetPath(const std::string& name);
 
 // Empties `client`, then reads the file with the defaults of a new set; texts longer than

@@ -217,3 +217,14 @@ TEST(ConnectionSetCaption, IsCutTo78Characters)
     client.IniDescript = "Home";
     EXPECT_EQ(ConnectionSetCaption(client), "Brisko for: Home");
 }
+
+TEST_F(ConnectionSetsTest, ASetFileIsFoundWhateverTheCaseOfItsName)
+{
+    std::ofstream(folder_ / "home" / "Sample.set", std::ios::binary) << "[ProgSet]\r\nIniDescript=Lower case\r\n";
+    TClientRec client;
+    int mailMaxSize = DefaultMailMaxSize;
+    ReadConnectionSet(ConnectionSetPath("Sample"), client, mailMaxSize);
+    EXPECT_EQ(client.IniDescript, "Lower case");
+    EXPECT_EQ(ConnectionSetPath("sample"), (folder_ / "home" / "Sample.set").string());
+    EXPECT_EQ(ConnectionSetPath("Other"), (folder_ / "home" / "Other.Set").string());
+}
