@@ -17,6 +17,7 @@ TProgram::TProgram(TAppState& state, TDialogs& dialogs, std::unique_ptr<TDialUp>
     : state_(state), dialogs_(dialogs)
 {
     formMain_ = std::make_unique<TFormMain>(state_, dialogs_);
+    LoadSafetyLists(state_);
     mailStore_ = std::make_unique<TMailStore>(state_, *formMain_);
     mailStore_->OnIncomingCounted = [this](const TIncomingCounter& counter) {
         formMain_->SetMailCount(counter.Text, counter.SpinMaximum, counter.SpinEnabled);
@@ -111,6 +112,7 @@ bool TProgram::OpenStartSettings()
         state_.Prog.FontSize = font.Size;
     };
     host.ApplySettings = [this] { resources_->ApplySettings(); };
+    host.ReloadSafetyLists = [this] { LoadSafetyLists(state_); };
     host.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
     host.ProgramPath = QCoreApplication::applicationFilePath().toStdString();
     TFormStart settings(dialogs_, state_.Prog, state_.Components, host, &form);

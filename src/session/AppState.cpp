@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/RegistrySettings.h"
+
 namespace {
 
 std::string Upper(std::string text)
@@ -31,4 +33,10 @@ void EvaluateCommandLine(TAppState& state, int argc, const char* const argv[])
             state.OpenMode = omTransList;
         }
     }
+}
+
+void LoadSafetyLists(TAppState& state)
+{
+    ReadRegistryList(BriskoRegistryKey, "LockExt", false, state.LockExt);
+    ReadRegistryList(BriskoRegistryKey, "BlockURL", false, state.BlockURL);
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/ConnectionSets.h"
 #include "platform/ProgramSettings.h"
@@ -32,6 +33,10 @@ struct TAppState {
     // Sorted, duplicates ignored.
     std::set<std::string> WorkList;
     TSessionLog SessionLog;
+    // Attachment extensions that send a message to the quarantine (".EXE") and blocked
+    // sender addresses, as the registry lists of the same names hold them.
+    std::vector<std::string> LockExt;
+    std::vector<std::string> BlockURL;
     // The settings: the program's, the two values their components keep, and the active
     // connection set with the largest size collected without asking.
     TProgRec Prog;
@@ -44,3 +49,6 @@ struct TAppState {
 // Param2, OpenMode and CurrentMailFile. The first two arguments are kept whatever their
 // number, because the connection controller looks for "KONNEX" in the first.
 void EvaluateCommandLine(TAppState& state, int argc, const char* const argv[]);
+
+// Reads LockExt and BlockURL from the registry lists of the same names.
+void LoadSafetyLists(TAppState& state);

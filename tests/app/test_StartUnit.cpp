@@ -29,9 +29,6 @@
 namespace fs = std::filesystem;
 
 // The build names the folder of the screenshots; without it they land in the working folder.
-#ifndef BRISKO_SCREENSHOT_DIR
-#define BRISKO_SCREENSHOT_DIR "screenshots"
-#endif
 
 namespace {
 class StartUnitTest : public testing::Test {
