@@ -1,10 +1,13 @@
 #include "app/Reorganization.h"
 
+#include <algorithm>
+
 #include "app/MainRules.h"
 
 void ReorganizeTable(TMailTables& tables, TMailTable table, TDialogs& dialogs)
 {
-    const int count = tables.RecordCount(table);
+    // A table that cannot be read counts no rows, rather than "-1" in the message.
+    const int count = std::max(0, tables.RecordCount(table));
     const bool withAddresses = table == mtAdrType;
     if (withAddresses)
         tables.Close(mtAdr);
