@@ -135,6 +135,7 @@ void TMailModule::POPClientDisconnected()
         state_.SessionLog.Add(std::move(line));
     SaveSessionLog("POP3-Log.TXT");
     POPClient.Transcript().clear();
+    LanSessionEnded();
 }
 
 void TMailModule::SMTPClientDisconnected()
@@ -148,6 +149,15 @@ void TMailModule::SMTPClientDisconnected()
     SMTPClient.Transcript().clear();
     SetEstTimer(false);
     SaveSessionLog("SMTP-Log.TXT");
+    LanSessionEnded();
+}
+
+void TMailModule::LanSessionEnded()
+{
+    // Nothing watches a LAN connection, so without this the program would count as online
+    // for good after its first session, and "Other entry" would never be offered again.
+    if (resources_ && state_.Client.LANClient && !popSession_ && !smtpSession_)
+        resources_->Online = false;
 }
 
 void TMailModule::POPClientRetrievingMessage()

@@ -58,6 +58,7 @@ private:
     void ClientConnected(TmsSocket& client, const std::string& protocol, const std::string& host);
     void POPClientDisconnected();
     void SMTPClientDisconnected();
+    void LanSessionEnded();
     void POPClientRetrievingMessage();
     void POPClientMessageRetrieved();
     void POPClientTransferProgress(int perc, int lineCount);

@@ -218,6 +218,25 @@ TEST_F(MailModuleTest, TwoPOP3SessionsLeaveBothBlocksInTheLogFile)
     EXPECT_TRUE(mail->POPClient.Transcript().empty());
 }
 
+TEST_F(MailModuleTest, ALanSessionEndsOfflineSoTheNextOneOpensAgain)
+{
+    StartController();
+    state.Client.LANClient = true;
+    for (int session = 1; session <= 2; ++session) {
+        SCOPED_TRACE("session " + std::to_string(session));
+        nettest::FakeServer server;
+        Login(server, "+OK 0 0").Expect("QUIT").Send("+OK bye\r\n").Start();
+        PointPOPAt(server);
+        mail->POPClient.Login();
+        EXPECT_TRUE(resources->Online);
+        mail->POPClient.Quit();
+        EXPECT_TRUE(server.Wait());
+        EXPECT_FALSE(resources->Online);
+    }
+    const std::vector<std::string>& lines = state.SessionLog.Lines();
+    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), "POP3 connection opened"));
+}
+
 TEST_F(MailModuleTest, RetrievalTextsAndProgress)
 {
     StartController();
