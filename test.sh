@@ -58,6 +58,12 @@ run_tests() {
 
 if build debug build/debug g++ -DCMAKE_BUILD_TYPE=Debug -DBRISKO_SANITIZE=ON; then
   run_tests debug build/debug
+  # The window tests photograph every window they open; keep the pictures where one looks.
+  if [[ -d build/debug/screenshots ]]; then
+    rm -rf build/screenshots
+    cp -r build/debug/screenshots build/screenshots
+    summary+=("screenshots: $(find build/screenshots -name '*.png' | wc -l) pictures in build/screenshots")
+  fi
 fi
 
 if build fuzz build/fuzz clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_FUZZ=ON \
