@@ -4,12 +4,15 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSpinBox>
 
 #include "app/DFUSets.h"
 #include "app/DialUpManager.h"
+#include "app/ShellOpen.h"
 #include "app/StartUnit.h"
 #include "app/ToolWinSets.h"
 #include "platform/Folders.h"
+#include "postoffice/POPView.h"
 #include "session/ApplyConnectionSet.h"
 
 TProgram::TProgram(TAppState& state, TDialogs& dialogs, std::unique_ptr<TDialUp> dialUp,
@@ -71,6 +74,20 @@ void TProgram::WireMainWindow()
             setEditor_->show();
         }
     };
+
+    TMsgViewHost viewHost;
+    viewHost.ShellOpen = [this](const std::string& path, const std::string& folder) {
+        return ShellOpen(dialogs_, path, {}, folder);
+    };
+    viewHost.SpinValue = [&form] {
+        const auto* spin = form.findChild<QSpinBox*>("SpinEdit");
+        return spin ? spin->value() : 0;
+    };
+    viewHost.SetSpinner = [&form](int maximum, bool enabled) {
+        form.SetMailCount(IncomingCounterText(static_cast<std::size_t>(maximum)), maximum, enabled);
+    };
+    viewHost.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+    form.SetView(vmShow, new TMsgViewDlg(state_, form, dialogs_, *mailModule_, *mailStore_, std::move(viewHost)));
 }
 
 void TProgram::OpenSetEditor()
