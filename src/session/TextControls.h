@@ -1,0 +1,44 @@
+// The rich-text edit (QTextEdit) and the HTML viewer (QTextBrowser) as the text operations
+// use them: set up for a text type, loaded from RTF or plain text, read back as RTF or lines,
+// and HTML shown without ever reaching outside the message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+class QTextBrowser;
+class QTextDocument;
+class QTextEdit;
+
+// Sets the control up for the text type and returns the type's name ("TXT-Text"). Plain
+// text: no rich text is taken in (pasted or dropped formatting becomes plain text). Rich
+// text and HTML: formatting is taken in and lines wrap at the control's width. The text
+// already in the control stays as it is.
+std::string PrepareTextControl(QTextEdit& control, int textType);
+
+// Replaces the control's text the way a rich-text control reads a file: text that begins
+// with "{\rtf" is RTF (kept as plain text when the control takes no rich text), anything
+// else is plain text in `charset`. Links in the text become anchors; the control's undo
+// history is reset and its text counts as unmodified.
+void LoadControlText(QTextEdit& control, std::string_view bytes, std::string_view charset = {});
+
+// The control's content as RTF.
+std::string ControlRtf(const QTextEdit& control);
+// The control's text without formatting, as UTF-8 lines joined by CR LF.
+std::string ControlPlainText(const QTextEdit& control);
+
+// Gives the viewer a document that loads nothing from outside (no network, no local files;
+// only images written into the HTML itself as data: URLs) and makes clicked links only
+// report themselves (anchorClicked). Repeating it changes nothing.
+void PrepareHtmlViewer(QTextBrowser& viewer);
+// PrepareHtmlViewer, then the HTML into the viewer.
+void ShowHtml(QTextBrowser& viewer, const QString& html);
+
+// The HTML file as rich text in the document: false when the file does not exist; raises
+// EFOpenError when it cannot be read.
+bool ImportWithConverter(const std::string& sourceFile, QTextDocument& document);
+// The document's rich text as an HTML file (UTF-8); raises EFCreateError when it cannot be
+// written, true otherwise.
+bool ExportWithConverter(const std::string& targetFile, const QTextDocument& document);
