@@ -50,7 +50,8 @@ TEST(FindLinks, HostileTextEndsInTime)
     EXPECT_TRUE(FindLinks(QString(1 << 20, u'a')).empty());
     EXPECT_TRUE(FindLinks(QString(1 << 20, u'@')).empty());
     EXPECT_TRUE(FindLinks(QStringLiteral("a@").repeated(1 << 19)).empty());
-    EXPECT_TRUE(FindLinks(QStringLiteral("http:").repeated(1 << 18)).empty());
+    EXPECT_EQ(FindLinks(QStringLiteral("http:").repeated(1 << 18)).size(), 1u);
+    EXPECT_TRUE(FindLinks(QStringLiteral("http: ").repeated(1 << 18)).empty());
     EXPECT_EQ(FindLinks(QStringLiteral("x@y.z ").repeated(1 << 16)).size(), std::size_t{1} << 16);
 }
 
