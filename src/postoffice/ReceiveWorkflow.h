@@ -1,0 +1,107 @@
+// The receive view's work without widgets: listing the mailbox into server rows, deciding
+// and acting on each row, showing message files as local rows, and the local file commands.
+// The view shows Rows and calls these; brisko-cli runs "Collect all eMail" through them.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "postoffice/MailStore.h"
+#include "postoffice/ReceiveRows.h"
+#include "postoffice/ReceiveRules.h"
+#include "session/AppState.h"
+#include "session/Dialogs.h"
+#include "session/MailUnit.h"
+#include "session/MainWindowPort.h"
+#include "session/ResourceUnit.h"
+
+// The status text when a new session finds a mailbox that no longer matches its list.
+inline constexpr const char* kMailboxChangedText =
+    "The mailbox has changed since the list was fetched: nothing transferred, get the eMail list again";
+
+class TReceiveWorkflow {
+public:
+    TReceiveWorkflow(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
+                     TResources& resources, TMailStore& store);
+
+    std::vector<TReceiveRow> Rows;
+    // Whether the rows carry state pictures (a server list) or not (local rows).
+    bool StatePictures = false;
+    TReceiveRequirements Requirements;
+    // The separators of the size texts; the system's unless a test sets others.
+    std::string GroupSeparator;
+    std::string DecimalPoint;
+    // Called after every change of the rows or of ServerListWaiting.
+    std::function<void()> OnChanged;
+    // The view's cursor and repaint are its own; the workflow only asks for the hourglass.
+    bool ServerListWaiting() const { return serverListWaiting_; }
+
+    // "Collect all eMail". Whether the run completed: false when no password was given, the
+    // list step failed or the transfer was refused; raises what the transfer raised.
+    bool CollectAll();
+    // "Get eMail list".
+    void GetList();
+    // "List transfer"; false when nothing could be transferred.
+    bool ListTransfer();
+    // Gives every listed row a mode.
+    void SetModes(const std::vector<int>& rows, int mode);
+
+    // Opens (password, then dial-up or socket) or closes the receiving connection; false when
+    // no POP3 password was given.
+    bool SwitchReceiveConnection(bool open);
+    void ListServerMail(bool keepOpen);
+    // False when the mailbox no longer matched the list and nothing was done.
+    bool TransferServerMail();
+
+    // The message count the last list step found at the server.
+    long ServerCount() const { return serverCount_; }
+    // Whether the last list step could not log in.
+    bool ListFailed() const { return listFailed_; }
+    // Retrieved messages of the last transfer.
+    int RetrievedCount() const { return retrieved_; }
+
+    std::string SizeText(long long size) const { return SizeColumnText(size, GroupSeparator); }
+    long long RowSize(const TReceiveRow& row) const { return ReadSizeColumn(row.Size, DecimalPoint); }
+
+    // Local rows.
+    void ShowMailFiles(bool relist, const std::vector<std::string>& files);
+    bool AddMailFileRow(const std::string& path, TmsMessage& message);
+    void ClearList();
+    void ReloadPostoffice();
+    // Runs what the open mode asks when the view has been shown.
+    void PerformOpenMode(bool visible);
+    void LoadLocal();
+    // The files of the rows; empty names for server rows.
+    std::vector<std::string> RowFiles(const std::vector<int>& rows) const;
+    void OpenRow(int row);
+    void ShowHeader();
+    void DeleteRows(std::vector<int> rows);
+    void MoveRows(std::vector<int> rows);
+
+private:
+    bool SessionOpen() const { return loggedIn_ && mail_.POPClient.Connected(); }
+    void Login();
+    void QuitSession();
+    // Whether the freshly opened session still numbers the listed messages as the list did.
+    bool MailboxMatchesList();
+    // The closing work of a transfer, also after `failure`; a failing QUIT becomes the failure
+    // when there was none.
+    void FinishTransfer(std::exception_ptr& failure);
+    void SetServerListWaiting(bool waiting);
+    void Changed();
+    void RemoveRows(std::vector<int> rows);
+
+    TAppState& state_;
+    TMainWindowPort& window_;
+    TDialogs& dialogs_;
+    TMailModule& mail_;
+    TResources& resources_;
+    TMailStore& store_;
+    bool serverListWaiting_ = false;
+    bool loggedIn_ = false;
+    bool listFailed_ = false;
+    long serverCount_ = 0;
+    int retrieved_ = 0;
+};

@@ -1,0 +1,480 @@
+// The receive workflow against scripted POP3 servers: collecting, leaving, deleting and
+// ignoring by mode and requirements, the size question, a failing list, a transfer error,
+// the refusal when a new session finds another mailbox, and local rows and open modes.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "../net/FakeServer.h"
+#include "../platform/TestHome.h"
+#include "../session/FakeMainWindow.h"
+#include "PostofficeFiles.h"
+#include "mime/msExceptions.h"
+#include "platform/FakeDialUp.h"
+#include "platform/Folders.h"
+#include "postoffice/ReceiveWorkflow.h"
+#include "postoffice/TransList.h"
+#include "session/ScriptedDialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SilentSounds : public TSoundPlayer {
+public:
+    void PlayWave(int) override {}
+    void PlayStandard(int) override {}
+};
+
+struct ServerMessage {
+    std::string text;  // as the sender wrote it, CR LF lines
+};
+
+std::string Header(const std::string& text) { return text.substr(0, text.find("\r\n\r\n") + 2); }
+
+std::string Message(const std::string& from, const std::string& subject, std::size_t bodyBytes = 10)
+{
+    return "From: " + from + "\r\nSubject: " + subject + "\r\nDate: Mon, 5 Feb 2001 10:12:00 +0100\r\n\r\n"
+           + std::string(bodyBytes, 'x') + "\r\n";
+}
+
+class ReceiveWorkflowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mail = std::make_unique<TMailModule>(state, window, dialogs);
+        resources = std::make_unique<TResources>(state, window, dialogs, *mail, std::make_unique<TFakeDialUp>(),
+                                                 std::make_unique<SilentSounds>());
+        mail->AttachResources(resources.get());
+        state.Client.LANClient = true;
+        resources->ApplySettings();
+        CreateMailFolders();
+        store = std::make_unique<TMailStore>(state, window);
+        flow = std::make_unique<TReceiveWorkflow>(state, window, dialogs, *mail, *resources, *store);
+        flow->GroupSeparator = ",";
+        flow->DecimalPoint = ".";
+    }
+
+    void TearDown() override
+    {
+        flow.reset();
+        mail->AttachResources(nullptr);
+        resources.reset();
+        mail.reset();
+    }
+
+    void PointAt(const nettest::FakeServer& server)
+    {
+        mail->POPClient.SetHost("127.0.0.1");
+        mail->POPClient.SetPort(server.Port());
+        mail->POPClient.SetUserName("tester");
+        mail->POPClient.SetPassword("secret");
+        mail->POPClient.SetTimeOut(10);
+    }
+
+    static long Size(const std::string& text) { return static_cast<long>(text.size()); }
+
+    // Greeting, login and a STAT for these messages.
+    static void Login(nettest::FakeServer& server, const std::vector<std::string>& messages)
+    {
+        long total = 0;
+        for (const std::string& text : messages)
+            total += Size(text);
+        server.Send("+OK ready\r\n")
+            .Expect("USER tester")
+            .Send("+OK\r\n")
+            .Expect("PASS secret")
+            .Send("+OK\r\n")
+            .Expect("STAT")
+            .Send("+OK " + std::to_string(messages.size()) + " " + std::to_string(total) + "\r\n");
+    }
+
+    // TOP and LIST of every message, as the list step asks.
+    static void List(nettest::FakeServer& server, const std::vector<std::string>& messages)
+    {
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            const std::string number = std::to_string(i + 1);
+            server.Expect("TOP " + number + " 1")
+                .Send("+OK\r\n" + Header(messages[i]) + "\r\n.\r\n")
+                .Expect("LIST " + number)
+                .Send("+OK " + number + " " + std::to_string(Size(messages[i])) + "\r\n");
+        }
+    }
+
+    // The text dot-stuffed, as a server sends it.
+    static void Retr(nettest::FakeServer& server, int number, const std::string& text)
+    {
+        std::string stuffed;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find("\r\n", start) + 2;
+            stuffed += (text[start] == '.' ? "." : "") + text.substr(start, end - start);
+            start = end;
+        }
+        server.Expect("RETR " + std::to_string(number)).Send("+OK\r\n" + stuffed + ".\r\n");
+    }
+
+    static void Dele(nettest::FakeServer& server, int number)
+    {
+        server.Expect("DELE " + std::to_string(number)).Send("+OK\r\n");
+    }
+
+    static void Quit(nettest::FakeServer& server) { server.Expect("QUIT").Send("+OK bye\r\n"); }
+
+    bool Logged(const std::string& line) const
+    {
+        const std::vector<std::string>& lines = state.SessionLog.Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    std::vector<std::string> FiledTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& path : store->IncomingList)
+            texts.push_back(ReadFile(path));
+        return texts;
+    }
+
+    void ExpectServerDone(nettest::FakeServer& server)
+    {
+        ASSERT_TRUE(server.Wait());
+        EXPECT_EQ(std::vector<std::string>{}, server.Errors());
+        EXPECT_EQ("", server.Unread());
+    }
+
+    TestHome home{"receive-workflow"};
+    TAppState state;
+    TFakeMainWindow window;
+    TScriptedDialogs dialogs;
+    std::unique_ptr<TMailModule> mail;
+    std::unique_ptr<TResources> resources;
+    std::unique_ptr<TMailStore> store;
+    std::unique_ptr<TReceiveWorkflow> flow;
+};
+
+TEST_F(ReceiveWorkflowTest, CollectAllActsOnEveryMessageByItsMode)
+{
+    state.Prog.RtrvMode = rmCollectDelete;
+    state.BlockURL = {"Spam@Example.org"};
+    const std::vector<std::string> messages = {Message("Ann <ann@example.org>", "First"),
+                                               Message("spam@example.org", "Offer"),
+                                               Message("Bob <bob@example.org>", "Second") + ".dotted\r\n"};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Retr(server, 1, messages[0]);
+    Dele(server, 1);
+    Dele(server, 2);
+    Retr(server, 3, messages[2]);
+    Dele(server, 3);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    EXPECT_TRUE(flow->CollectAll());
+
+    ExpectServerDone(server);
+    EXPECT_EQ((std::vector<std::string>{messages[0], messages[2]}), FiledTexts());
+    EXPECT_EQ(2, flow->RetrievedCount());
+    EXPECT_TRUE(Logged("3  eMail at: \"127.0.0.1\""));
+    EXPECT_TRUE(Logged("\"Offer\"; eMail deleted at Server, or moved to quarantine"));
+    EXPECT_TRUE(Logged("2 eMail downloaded"));
+    EXPECT_EQ("3 eMail processed", window.Label);
+    EXPECT_FALSE(flow->ServerListWaiting());
+    // The view now shows what was filed.
+    ASSERT_EQ(2u, flow->Rows.size());
+    EXPECT_EQ("First", flow->Rows[0].Subject);
+    EXPECT_EQ("Ann", flow->Rows[0].Sender);
+    EXPECT_EQ(store->IncomingList[0], flow->Rows[0].FileName);
+}
+
+TEST_F(ReceiveWorkflowTest, DefaultModeCopiesAndLeavesAtTheServer)
+{
+    const std::vector<std::string> messages = {Message("ann@example.org", "Keep me")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Retr(server, 1, messages[0]);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    EXPECT_TRUE(flow->CollectAll());
+
+    ExpectServerDone(server);
+    EXPECT_EQ(messages, FiledTexts());
+}
+
+TEST_F(ReceiveWorkflowTest, ListedRowsCarryModesAndTheirSizes)
+{
+    state.BlockURL = {"spam@example.org"};
+    const std::vector<std::string> messages = {Message("Ann <ann@example.org>", "Big", 30000),
+                                               Message("SPAM@example.org", "Offer")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    flow->ListServerMail(false);
+
+    ExpectServerDone(server);
+    ASSERT_EQ(2u, flow->Rows.size());
+    EXPECT_TRUE(flow->StatePictures);
+    EXPECT_TRUE(flow->ServerListWaiting());
+    EXPECT_EQ(rmCopyLeave, flow->Rows[0].Mode);
+    EXPECT_EQ(rmBlocked, flow->Rows[1].Mode);
+    ASSERT_EQ(30085, Size(messages[0]));
+    EXPECT_EQ("  30,085", flow->Rows[0].Size);
+    EXPECT_EQ(30085, flow->RowSize(flow->Rows[0]));
+    EXPECT_EQ("?", flow->Rows[0].Attachments);
+    EXPECT_EQ("!!", flow->Rows[0].Priority);
+    EXPECT_EQ("", flow->Rows[0].FileName);
+    EXPECT_EQ(Size(messages[0]) + Size(messages[1]), mail->TotalBytes);
+}
+
+TEST_F(ReceiveWorkflowTest, ListTransferAsksForLargeMessagesAndKeepsNeutralAndExcludedOnes)
+{
+    const std::vector<std::string> messages = {Message("a@example.org", "Big one", 30000),
+                                               Message("b@example.org", "Big two", 30000),
+                                               Message("c@example.org", "Later"),
+                                               Message("d@example.org", "Invoice 12"),
+                                               Message("e@example.org", "Invoice 13")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    // The transfer runs in the listing session: the program is online.
+    Retr(server, 1, messages[0]);
+    Dele(server, 1);
+    Retr(server, 4, messages[3]);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    state.Prog.RtrvMode = rmCopyLeave;
+    flow->GetList();
+    ASSERT_EQ(5u, flow->Rows.size());
+    EXPECT_EQ("5 eMail waiting", window.Label);
+    flow->SetModes({0}, rmCollectDelete);
+    flow->SetModes({2}, rmNeutral);
+    flow->Requirements = {0, "All included", -1, "13"};
+    dialogs.Answer(mrYes);
+    dialogs.Answer(mrNo);
+    ASSERT_TRUE(resources->Online);
+
+    EXPECT_TRUE(flow->ListTransfer());
+
+    ExpectServerDone(server);
+    const std::string big = FormatGrouped(Size(messages[0]), 2, ",", ".");
+    EXPECT_EQ((std::vector<std::string>{"Shall \"Big one\" with size of " + big + " bytes be considered?",
+                                        "Shall \"Big two\" with size of " + big + " bytes be considered?"}),
+              dialogs.Texts("MessageDlg"));
+    EXPECT_EQ((std::vector<std::string>{messages[0], messages[3]}), FiledTexts());
+    EXPECT_TRUE(Logged("\"Big two\" unconsidered; exceeds the max size requirements"));
+    EXPECT_TRUE(Logged("\"Later\"; eMail not considered (neutral)"));
+    EXPECT_TRUE(Logged("\"Invoice 13\" unconsidered; complies not with the In- or Ex-cluding requirements"));
+    EXPECT_TRUE(Logged("2 eMail downloaded"));
+    EXPECT_FALSE(flow->ServerListWaiting());
+}
+
+TEST_F(ReceiveWorkflowTest, ANewSessionWithAnotherMailboxRefusesTheTransfer)
+{
+    const std::vector<std::string> listed = {Message("a@example.org", "One"), Message("b@example.org", "Two")};
+    struct Change {
+        const char* name;
+        std::vector<std::string> now;
+    };
+    const Change changes[] = {
+        {"one removed", {listed[1]}},
+        {"one arrived", {listed[0], listed[1], Message("c@example.org", "Three")}},
+        {"same count, other sizes", {listed[1] + "more", listed[0]}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        nettest::FakeServer server;
+        Login(server, listed);
+        List(server, listed);
+        Quit(server);
+        server.AcceptNext();
+        Login(server, change.now);
+        for (std::size_t i = 0; i < change.now.size() && i < listed.size(); ++i)
+            server.Expect("LIST " + std::to_string(i + 1))
+                .Send("+OK " + std::to_string(i + 1) + " " + std::to_string(Size(change.now[i])) + "\r\n");
+        Quit(server);
+        server.Start();
+        PointAt(server);
+        state.Prog.RtrvMode = rmCollectDelete;
+
+        flow->ListServerMail(false);
+        ASSERT_EQ(2u, flow->Rows.size());
+        ASSERT_FALSE(mail->POPClient.Connected());
+        EXPECT_FALSE(flow->TransferServerMail());
+
+        ASSERT_TRUE(server.Wait());
+        // The script stops at the first LIST that differs: whatever follows is QUIT only.
+        for (const std::string& line : server.Lines())
+            EXPECT_TRUE(line.rfind("RETR", 0) != 0 && line.rfind("DELE", 0) != 0) << line;
+        EXPECT_EQ(kMailboxChangedText, window.Label);
+        EXPECT_TRUE(flow->Rows.empty());
+        EXPECT_FALSE(flow->ServerListWaiting());
+        EXPECT_TRUE(store->IncomingList.empty());
+    }
+}
+
+TEST_F(ReceiveWorkflowTest, ASessionThatStillMatchesTransfers)
+{
+    const std::vector<std::string> listed = {Message("a@example.org", "One")};
+    nettest::FakeServer server;
+    Login(server, listed);
+    List(server, listed);
+    Quit(server);
+    server.AcceptNext();
+    Login(server, listed);
+    server.Expect("LIST 1").Send("+OK 1 " + std::to_string(Size(listed[0])) + "\r\n");
+    Retr(server, 1, listed[0]);
+    Dele(server, 1);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+    state.Prog.RtrvMode = rmCollectDelete;
+
+    flow->ListServerMail(false);
+    EXPECT_TRUE(flow->TransferServerMail());
+
+    ExpectServerDone(server);
+    EXPECT_EQ(listed, FiledTexts());
+}
+
+TEST_F(ReceiveWorkflowTest, AFailedLoginReportsTheListErrorAndShowsThePostoffice)
+{
+    WriteFile(fs::path(PostofficeFolder()) / "E1.eml", "Subject: waiting\r\n\r\nbody\r\n");
+    nettest::FakeServer server;
+    server.Send("+OK ready\r\n").Expect("USER tester").Send("+OK\r\n").Expect("PASS secret").Send("-ERR no\r\n");
+    server.Expect("QUIT").Send("+OK\r\n");
+    server.Start();
+    PointAt(server);
+
+    EXPECT_FALSE(flow->CollectAll());
+
+    ExpectServerDone(server);
+    EXPECT_TRUE(Logged("Error when calling list\rSee protocol"));
+    EXPECT_EQ("No new eMail", window.Label);
+    ASSERT_EQ(1u, flow->Rows.size());
+    EXPECT_EQ("waiting", flow->Rows[0].Subject);
+    EXPECT_FALSE(flow->StatePictures);
+}
+
+TEST_F(ReceiveWorkflowTest, AnEmptyMailboxIsReportedAndClosed)
+{
+    nettest::FakeServer server;
+    Login(server, {});
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    flow->GetList();
+
+    ExpectServerDone(server);
+    EXPECT_TRUE(Logged("Postoffice is empty"));
+    EXPECT_EQ("No new eMail", window.Label);
+    EXPECT_FALSE(flow->ServerListWaiting());
+    EXPECT_FALSE(mail->POPClient.Connected());
+}
+
+TEST_F(ReceiveWorkflowTest, AnErrorInTheTransferKeepsWhatWasFiledAndDeletesNothingElse)
+{
+    state.Prog.RtrvMode = rmCollectDelete;
+    const std::vector<std::string> messages = {Message("a@example.org", "One"), Message("b@example.org", "Two")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Retr(server, 1, messages[0]);
+    Dele(server, 1);
+    server.Expect("RETR 2").Send("-ERR gone\r\n");
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    EXPECT_THROW(flow->CollectAll(), EmsServerError);
+
+    ExpectServerDone(server);
+    EXPECT_EQ(std::vector<std::string>{messages[0]}, FiledTexts());
+    EXPECT_TRUE(Logged("1 eMail downloaded"));
+    EXPECT_FALSE(flow->ServerListWaiting());
+    EXPECT_EQ(0, window.ProgressValue);
+}
+
+TEST_F(ReceiveWorkflowTest, NoPasswordStopsBeforeAnyConnection)
+{
+    mail->POPClient.SetPassword("");
+    EXPECT_FALSE(flow->CollectAll());
+    EXPECT_TRUE(Logged("POP3 password not inserted!"));
+    EXPECT_EQ(std::vector<std::string>{"PasswordDialog"}, [&] {
+        std::vector<std::string> kinds;
+        for (const auto& call : dialogs.Calls())
+            kinds.push_back(call.Kind);
+        return kinds;
+    }());
+}
+
+TEST_F(ReceiveWorkflowTest, LocalRowsShowMessageFilesAndSkipOthers)
+{
+    const fs::path folder = PostofficeFolder();
+    WriteFile(folder / "E1.eml",
+              "From: \"Ann\" <ann@example.org>\r\nSubject: Photo\r\nX-Priority: 1\r\nMIME-Version: 1.0\r\n"
+              "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nhi\r\n"
+              "--b\r\nContent-Type: image/jpeg; name=\"cat.jpg\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+              "AAAA\r\n--b--\r\n");
+    WriteFile(folder / "E2.EML", "From: bob@example.org\r\nSubject: Plain\r\n\r\ntext\r\n");
+    WriteFile(folder / "notes.txt", "Subject: not a message file\r\n\r\n");
+
+    flow->ShowMailFiles(false, {(folder / "E1.eml").string(), (folder / "E2.EML").string(),
+                                (folder / "notes.txt").string(), (folder / "missing.eml").string()});
+
+    ASSERT_EQ(2u, flow->Rows.size());
+    EXPECT_EQ("Photo", flow->Rows[0].Subject);
+    EXPECT_EQ("Ann", flow->Rows[0].Sender);
+    EXPECT_EQ("cat.jpg", flow->Rows[0].Attachments);
+    EXPECT_EQ(3, flow->Rows[0].Picture);
+    EXPECT_EQ("bob@example.org", flow->Rows[1].Sender);
+    EXPECT_EQ("None", flow->Rows[1].Attachments);
+    EXPECT_EQ(1, flow->Rows[1].Picture);
+    EXPECT_EQ(static_cast<long long>(fs::file_size(folder / "E2.EML")), flow->RowSize(flow->Rows[1]));
+    EXPECT_EQ(NoStatePicture, flow->Rows[1].Mode);
+}
+
+TEST_F(ReceiveWorkflowTest, TransListIsShownOnceAndRemoved)
+{
+    const fs::path folder = PostofficeFolder();
+    WriteFile(folder / "E7.eml", "Subject: handed over\r\n\r\nx\r\n");
+    WriteFile(TransListPath(), (folder / "E7.eml").string() + "\r\n/etc/passwd\r\n");
+    state.OpenMode = omTransList;
+
+    flow->PerformOpenMode(true);
+
+    EXPECT_EQ("2 new eMail at Postoffice", window.Label);
+    ASSERT_EQ(1u, flow->Rows.size());
+    EXPECT_EQ("handed over", flow->Rows[0].Subject);
+    EXPECT_FALSE(fs::exists(TransListPath()));
+    EXPECT_FALSE(state.FirstShow);
+}
+
+TEST_F(ReceiveWorkflowTest, TheFirstShowAsksBeforeShowingThePostoffice)
+{
+    WriteFile(fs::path(PostofficeFolder()) / "E1.eml", "Subject: one\r\n\r\nx\r\n");
+    state.OpenMode = omNone;
+    dialogs.Answer(mrNo);
+    flow->PerformOpenMode(true);
+    EXPECT_TRUE(dialogs.Asked("Open eMail at Postoffice?"));
+    EXPECT_TRUE(flow->Rows.empty());
+
+    dialogs.Clear();
+    flow->PerformOpenMode(true);
+    EXPECT_FALSE(dialogs.Asked("Open eMail at Postoffice?"));
+    EXPECT_EQ("1 eMail in Postoffice", window.Label);
+    EXPECT_EQ(1u, flow->Rows.size());
+}
+
+}  // namespace
