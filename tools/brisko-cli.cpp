@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CliOptions.h"
+#include "CollectCommand.h"
 #include "DumpCommand.h"
 #include "NetCommands.h"
 #include "RtfCommands.h"
@@ -25,6 +26,13 @@ constexpr const char* kUsage =
     "                 delete messages at the server\n"
     "  smtp send --host H [--port P] [--timeout S] FILE...\n"
     "                 send message files over one connection, each to its own recipients\n"
+    "  collect [--set NAME] [--mode 0|1|2|3] [--large yes|no]\n"
+    "                 collect all eMail into the Postoffice as the receive view does, with\n"
+    "                 the active (or named) set, the including and excluding tables and the\n"
+    "                 blocked senders; --mode is the collecting mode of every message (0\n"
+    "                 collect + delete, 1 copy + leave, 2 delete, 3 neutral), --large answers\n"
+    "                 whether messages above the set's size limit are collected (default no);\n"
+    "                 the session log goes to standard output\n"
     "  set list | show NAME | activate NAME\n"
     "  set new NAME [--description TEXT] [--pop3 HOST[:PORT]] [--user U] [--smtp HOST[:PORT]]\n"
     "          [--address A] [--name N] [--lan] [--timeout S] [--max-size BYTES] [--activate]\n"
@@ -64,6 +72,8 @@ int main(int argc, char** argv)
             return RunPop3({args.begin() + 1, args.end()});
         if (command == "smtp")
             return RunSmtp({args.begin() + 1, args.end()});
+        if (command == "collect")
+            return RunCollect({args.begin() + 1, args.end()}, std::cout);
         if (command == "set")
             return RunSet({args.begin() + 1, args.end()}, std::cout);
         if (command == "rtf")

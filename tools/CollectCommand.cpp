@@ -1,0 +1,220 @@
+// The collect command runs the receive workflow with the active (or a named) connection set,
+// the requirement tables and the blocked senders. The headless window prints the session
+// log as it grows; questions are answered from the command line.
+#include "CollectCommand.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include <QCoreApplication>
+
+#include "CliOptions.h"
+#include "mime/msExceptions.h"
+#include "platform/ConnectionSets.h"
+#include "platform/FakeDialUp.h"
+#include "platform/Folders.h"
+#include "postoffice/MailStore.h"
+#include "postoffice/ReceiveTables.h"
+#include "postoffice/ReceiveWorkflow.h"
+#include "session/ApplyConnectionSet.h"
+#include "session/MailUnit.h"
+#include "session/ResourceUnit.h"
+#include "session/ScriptedDialogs.h"
+
+namespace {
+
+// A main window without widgets: it keeps what it is told and prints every new line of the
+// session log whenever the status line changes, so a killed run has shown what it did.
+class TCliWindow : public TMainWindowPort {
+public:
+    TCliWindow(const TSessionLog& log, std::ostream& out) : log_(log), out_(out) {}
+
+    void PrintNewLines()
+    {
+        const std::vector<std::string>& lines = log_.Lines();
+        // The log is emptied when it is saved at the end of a session.
+        if (printed_ > lines.size())
+            printed_ = 0;
+        for (; printed_ < lines.size(); ++printed_)
+            out_ << lines[printed_] << '\n';
+        out_.flush();
+    }
+
+    void SwitchView(int mode) override { view_ = mode >= 0 && mode <= 4 ? mode : -1; }
+    int CurrentView() const override { return view_; }
+    void SetConnectionDisplay(int) override {}
+    void ShowStopButton() override {}
+    void SetDialControlsEnabled(bool) override {}
+    bool AutoDialChecked() const override { return autoDial_; }
+    void SetAutoDialChecked(bool checked) override { autoDial_ = checked; }
+    bool AutoDialEnabled() const override { return autoDialEnabled_; }
+    void SetAutoDialEnabled(bool enabled) override { autoDialEnabled_ = enabled; }
+    void SetControlPanelVisible(bool) override {}
+    std::string MsgLabel() const override { return label_; }
+    void SetMsgLabel(const std::string& text) override
+    {
+        label_ = text;
+        PrintNewLines();
+    }
+    std::string StatusPanel(int index) const override { return index >= 0 && index < 8 ? panels_[index] : ""; }
+    void SetStatusPanel(int index, const std::string& text) override
+    {
+        if (index >= 0 && index < 8)
+            panels_[index] = text;
+        if (index == spMessage)
+            PrintNewLines();
+    }
+    void SetProgress(int percent) override { progress_ = percent; }
+    int Progress() const override { return progress_; }
+    void SetAnimateFrame(int) override {}
+    std::string HeaderSection(int index) const override { return index >= 0 && index < 7 ? header_[index] : ""; }
+    void SetHeaderSection(int index, const std::string& text) override
+    {
+        if (index >= 0 && index < 7)
+            header_[index] = text;
+    }
+    void SetCaption(const std::string&) override {}
+    void SetBusyCursor(bool) override {}
+    void SetHintsEnabled(bool) override {}
+    void SetShowMaximized(bool) override {}
+    TWaitTimer& TimerWaitSingle() override { return waitSingle_; }
+    TWaitTimer& TimerWaitMulti() override { return waitMulti_; }
+
+private:
+    const TSessionLog& log_;
+    std::ostream& out_;
+    std::size_t printed_ = 0;
+    int view_ = vmReceive;
+    bool autoDial_ = false;
+    bool autoDialEnabled_ = false;
+    std::string label_;
+    std::string panels_[8];
+    std::string header_[7];
+    int progress_ = 0;
+    TWaitTimer waitSingle_;
+    TWaitTimer waitMulti_;
+};
+
+// The size question is answered by --large; every other question or message is shown on
+// standard error and cancelled, since nobody is there to answer it.
+class TCliDialogs : public TScriptedDialogs {
+public:
+    explicit TCliDialogs(bool collectLarge) : collectLarge_(collectLarge) {}
+
+    int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons, int helpContext,
+                   const std::string& caption) override
+    {
+        TScriptedDialogs::MessageDlg(text, type, buttons, helpContext, caption);
+        if (text.rfind("Shall \"", 0) == 0) {
+            std::cerr << text << (collectLarge_ ? " yes\n" : " no\n");
+            return collectLarge_ ? mrYes : mrNo;
+        }
+        std::cerr << text << '\n';
+        return mrCancel;
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        TScriptedDialogs::ShowMessage(text);
+        std::cerr << text << '\n';
+    }
+    std::optional<std::string> PasswordDialog() override
+    {
+        try {
+            return ReadPassword("POP3 password: ");
+        } catch (const UsageError&) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    bool collectLarge_;
+};
+
+class TSilentSounds : public TSoundPlayer {
+public:
+    void PlayWave(int) override {}
+    void PlayStandard(int) override {}
+};
+
+bool LargeAnswer(const CliOptions& options)
+{
+    const std::string answer = options.Value("--large", "no");
+    if (answer != "yes" && answer != "no")
+        throw UsageError("--large takes yes or no");
+    return answer == "yes";
+}
+
+// A set name becomes a file name in the data root, so it may not leave that folder.
+std::string SetName(const CliOptions& options)
+{
+    const std::string name = options.Value("--set", "");
+    if (options.Has("--set")
+        && (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\0", 2)) != std::string::npos))
+        throw UsageError("\"" + name + "\" is not a set name");
+    return name;
+}
+
+}  // namespace
+
+int RunCollect(const std::vector<std::string>& args, std::ostream& out)
+{
+    CliOptions options(args, {"--set", "--mode", "--large"}, {});
+    if (!options.Arguments().empty())
+        throw UsageError("collect takes no arguments");
+    const int mode = options.Number("--mode", -1, 0, 3);
+    const bool large = LargeAnswer(options);
+    const std::string setName = SetName(options);
+    if (!setName.empty() && !std::filesystem::exists(ConnectionSetPath(setName))) {
+        std::cerr << "brisko-cli collect: no set \"" << setName << "\"\n";
+        return 1;
+    }
+
+    int argc = 1;
+    char program[] = "brisko-cli";
+    char* argv[] = {program, nullptr};
+    QCoreApplication application(argc, argv);
+    try {
+        CreateMailFolders();
+        TAppState state;
+        LoadSafetyLists(state);
+        TCliWindow window(state.SessionLog, out);
+        TCliDialogs dialogs(large);
+        TMailModule mail(state, window, dialogs);
+        TResources resources(state, window, dialogs, mail, std::make_unique<TFakeDialUp>(),
+                             std::make_unique<TSilentSounds>());
+        mail.AttachResources(&resources);
+        // The module must not reach the controller while it is taken down.
+        struct TDetach {
+            TMailModule& mail;
+            ~TDetach() { mail.AttachResources(nullptr); }
+        } detach{mail};
+        if (!setName.empty()) {
+            state.Prog.DFUIniName = setName;
+            ReadConnectionSet(ConnectionSetPath(setName), state.Client, state.MailMaxSize);
+            ApplyConnectionSet(state.Client, mail, resources.DialUp(), window);
+            resources.ApplySettings();
+        }
+        if (mode >= 0)
+            state.Prog.RtrvMode = mode;
+        TMailStore store(state, window);
+        TReceiveWorkflow flow(state, window, dialogs, mail, resources, store);
+        flow.Requirements = StoredRequirements(RequirementEntries(mail.Tables(), mtIncl), state.Prog.InklIndex,
+                                               RequirementEntries(mail.Tables(), mtExcl), state.Prog.ExklIndex);
+        bool completed = false;
+        try {
+            completed = flow.CollectAll();
+        } catch (const Exception& error) {
+            window.PrintNewLines();
+            std::cerr << "brisko-cli collect: " << error.ClassName() << ": " << error.Message() << '\n';
+        }
+        window.PrintNewLines();
+        out << window.MsgLabel() << '\n';
+        return completed ? 0 : 1;
+    } catch (const Exception& error) {
+        std::cerr << "brisko-cli collect: " << error.ClassName() << ": " << error.Message() << '\n';
+    } catch (const std::exception& error) {
+        std::cerr << "brisko-cli collect: " << error.what() << '\n';
+    }
+    return 1;
+}
