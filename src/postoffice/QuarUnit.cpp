@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "mime/msText.h"
+#include "platform/Folders.h"
 
 namespace {
 
@@ -182,6 +183,8 @@ void TFormQuar::done(int result)
         QDialog::done(result);
 }
 
+void TFormQuar::reject() { done(qrCancel); }
+
 void TFormQuar::ShowDisplay(const TQuarDisplay& display)
 {
     setWindowTitle(Text(display.Caption));
@@ -196,4 +199,13 @@ void TFormQuar::ShowDisplay(const TQuarDisplay& display)
     MemoBody->setPlainText(Lines(display.Body));
     MemoSend->setPlainText(Lines(display.Letter));
     MemoSend->moveCursor(QTextCursor::Start);
+}
+
+int ExecQuarantineFromMain(QWidget* parent, TAppState& state, TDialogs& dialogs, TmsPOPClient& pop,
+                           const std::function<void()>& listPostoffice)
+{
+    TFormQuar form(state, dialogs, pop, {}, parent);
+    const int result = form.exec();
+    QuarantineEndedInMain(result, state, dialogs, PostofficeFolder(), listPostoffice);
+    return result;
 }

@@ -3,6 +3,7 @@
 // or keep it. Its rules live in TQuarRules; the form shows their display and passes clicks.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QDialog>
@@ -28,6 +29,8 @@ public:
 
     // Ends the dialog only when the rules let it (a destroy must be confirmed).
     void done(int result) override;
+    // The close box and Escape end with "cancel".
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,3 +58,8 @@ private:
     QPushButton* BtnReload = nullptr;
     QPushButton* BtnKeekEnd = nullptr;
 };
+
+// The main window's quarantine button: the dialog without a held file, modal, then what the
+// main window does with its result (QuarantineEndedInMain). The result.
+int ExecQuarantineFromMain(QWidget* parent, TAppState& state, TDialogs& dialogs, TmsPOPClient& pop,
+                           const std::function<void()>& listPostoffice);
