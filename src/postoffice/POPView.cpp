@@ -4,10 +4,8 @@
 #include <filesystem>
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,10 +15,8 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -29,11 +25,12 @@
 #include "mime/msExceptions.h"
 #include "mime/msSafeName.h"
 #include "platform/Folders.h"
-#include "platform/RtfReader.h"
+#include "platform/RtfConverter.h"
 #include "platform/Shell.h"
 #include "postoffice/MailStore.h"
 #include "postoffice/ViewerRules.h"
 #include "session/MailUnit.h"
+#include "session/TextFormats.h"
 
 namespace {
 
@@ -465,57 +462,24 @@ void TMsgViewDlg::ShowCurrentMessage()
 void TMsgViewDlg::ShowBody()
 {
     const TmsMessage& message = mail_.MessageMail;
-    currentTextType_ = DetectBodyTextType(message.Body());
-    const std::string text = BodyText(message);
+    currentTextType_ = DetectTextType(message);
     richEditMailView_->clear();
     htmlViewer_->clear();
-    switch (currentTextType_) {
-    case 2:
-        htmlViewer_->setHtml(QString::fromStdString(text));
-        // Printing and replies read the text view, so it holds the same document.
-        richEditMailView_->setHtml(htmlViewer_->toHtml());
-        break;
-    case 1: {
-        std::string rtf;
-        for (const std::string& line : message.Body())
-            rtf += line + "\r\n";
-        ReadRtf(rtf, *richEditMailView_->document());
-        break;
+    if (currentTextType_ == ttHtml) {
+        const TBodyText body = MessageBodyText(message);
+        const QString html = DecodeHtmlText(body.Text, body.Charset);
+        htmlViewer_->setHtml(html);
+        // Printing and replies read the text view, so it holds the same text as rich text.
+        PrepareTextControl(*richEditMailView_, ttHtml);
+        LoadControlText(*richEditMailView_, HtmlToRtf(html.toStdString()));
+    } else {
+        ShowRtfBody(*richEditMailView_, message, currentTextType_);
     }
-    default:
-        richEditMailView_->setPlainText(QString::fromStdString(text));
+    if (currentTextType_ == ttPlainText)
         richEditMailView_->setFont(QFont(QString::fromStdString(state_.Prog.FontName), state_.Prog.FontSize));
-        break;
-    }
-    MarkLinks();
     richEditMailView_->moveCursor(QTextCursor::Start);
     actWordwrap_->setChecked(true);
     richEditMailView_->setLineWrapMode(QTextEdit::WidgetWidth);
-}
-
-void TMsgViewDlg::MarkLinks()
-{
-    // The text view makes links of what looks like one, as a mail reader is expected to.
-    QTextDocument* document = richEditMailView_->document();
-    const QString plain = document->toPlainText();
-    const QByteArray utf8 = plain.toUtf8();
-    const std::string_view bytes(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    for (const TLinkSpan& span : FindLinks(bytes)) {
-        const QString before = QString::fromUtf8(utf8.constData(), static_cast<qsizetype>(span.Position));
-        const QString link =
-            QString::fromUtf8(utf8.constData() + span.Position, static_cast<qsizetype>(span.Length));
-        QTextCursor cursor(document);
-        cursor.setPosition(static_cast<int>(before.size()));
-        cursor.setPosition(static_cast<int>(before.size() + link.size()), QTextCursor::KeepAnchor);
-        if (cursor.charFormat().isAnchor())
-            continue;
-        QTextCharFormat format;
-        format.setAnchor(true);
-        format.setAnchorHref(link);
-        format.setForeground(Qt::blue);
-        format.setFontUnderline(true);
-        cursor.mergeCharFormat(format);
-    }
 }
 
 void TMsgViewDlg::ShowHeaderFields()

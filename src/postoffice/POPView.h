@@ -115,7 +115,6 @@ private:
     void ShowHeaderFields();
     // Whether the display goes on (false once the message went to the quarantine).
     bool ShowAttachments();
-    void MarkLinks();
 
     // Commands, POPViewCommands.cpp
     TStringList QuotedText() const;

@@ -108,6 +108,17 @@ TStringList ReplyTextBlock(int kind, const std::string& subject, const TReplyIde
 void BuildReply(TmsMessage& message, int kind, const TReplyIdentity& me, const TStringList& quoted)
 {
     const std::string subject = message.Subject();
+    message.Sender().SetName(OneLine(message.Sender().Name()));
+    message.Sender().SetAddress(OneLine(message.Sender().Address()));
+    TmsAttList& parts = message.Attachments();
+    for (std::size_t i = 0; i < parts.Count(); ++i) {
+        TmsAttItem& part = parts.Items(i);
+        const std::string type = part.ContentType();
+        const std::uint8_t encoding = part.Encoding();
+        part.SetFileName(OneLine(part.FileName()));
+        part.SetContentType(OneLine(type));
+        part.SetEncoding(encoding);
+    }
     message.SetSubject(ReplySubject(subject, kind, message.Sender()));
     SetReplyRecipients(message, kind);
     TStringList block = ReplyTextBlock(kind, subject, me, quoted);

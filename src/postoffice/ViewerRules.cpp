@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 
 #include <QDateTime>
 #include <QLocale>
 
-#include "mime/msHeaderWords.h"
 #include "mime/msaddred.h"
 #include "postoffice/MailFileNames.h"
 
@@ -158,74 +156,6 @@ std::string LinkUrl(std::string_view linkText)
     return "http://" + rest;
 }
 
-namespace {
-
-bool IsLinkChar(unsigned char c)
-{
-    return c > ' ' && c != 0x7f && c != '<' && c != '>' && c != '"' && c != '(' && c != ')' && c != '[' &&
-           c != ']' && c != '{' && c != '}' && c != '|' && c != '\\' && c != '^' && c != '`';
-}
-
-bool IsAddressChar(unsigned char c)
-{
-    return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == '+' || c == '%';
-}
-
-// Punctuation that closes a sentence belongs to the sentence, not to the link.
-std::size_t TrimTrailingPunctuation(std::string_view text, std::size_t start, std::size_t end)
-{
-    while (end > start && std::string_view(".,;:!?'").find(text[end - 1]) != std::string_view::npos)
-        --end;
-    return end;
-}
-
-bool StartsLink(std::string_view rest)
-{
-    static constexpr std::array<const char*, 13> Prefixes{
-        "http://", "https://", "ftp://",     "file:",   "mailto:", "gopher://", "nntp://",
-        "news:",   "telnet:",  "prospero:", "wais://", "e-mail:", "www.",
-    };
-    return std::any_of(Prefixes.begin(), Prefixes.end(),
-                       [rest](const char* prefix) { return StartsWithNoCase(rest, prefix); });
-}
-
-}  // namespace
-
-std::vector<TLinkSpan> FindLinks(std::string_view text)
-{
-    std::vector<TLinkSpan> links;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const bool wordStart = pos == 0 || !IsLinkChar(static_cast<unsigned char>(text[pos - 1]));
-        if (wordStart && StartsLink(text.substr(pos))) {
-            std::size_t end = pos;
-            while (end < text.size() && IsLinkChar(static_cast<unsigned char>(text[end])))
-                ++end;
-            end = TrimTrailingPunctuation(text, pos, end);
-            links.push_back({pos, end - pos});
-            pos = std::max(end, pos + 1);
-            continue;
-        }
-        if (text[pos] == '@' && pos > 0 && IsAddressChar(static_cast<unsigned char>(text[pos - 1]))) {
-            std::size_t start = pos;
-            while (start > 0 && IsAddressChar(static_cast<unsigned char>(text[start - 1])))
-                --start;
-            std::size_t end = pos + 1;
-            while (end < text.size() && IsAddressChar(static_cast<unsigned char>(text[end])))
-                ++end;
-            end = TrimTrailingPunctuation(text, pos + 1, end);
-            const std::string_view domain = text.substr(pos + 1, end - pos - 1);
-            const bool fresh = links.empty() || links.back().Position + links.back().Length <= start;
-            if (fresh && domain.find('.') != std::string_view::npos)
-                links.push_back({start, end - start});
-            pos = end;
-            continue;
-        }
-        ++pos;
-    }
-    return links;
-}
-
 THotSpot ClassifyHotSpot(std::string_view link)
 {
     THotSpot spot;
@@ -281,29 +211,4 @@ bool IsProgramFile(const std::string& path)
         return false;
     using std::filesystem::perms;
     return (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
-}
-
-int DetectBodyTextType(const TStringList& body)
-{
-    std::string start;
-    for (const std::string& line : body) {
-        start += line + "\r\n";
-        if (start.size() >= 255)
-            break;
-    }
-    start = LowerCase(start.substr(0, 255));
-    if (start.find("{\\rtf") != std::string::npos)
-        return 1;
-    return start.find("<html>") != std::string::npos ? 2 : 0;
-}
-
-std::string BodyText(const TmsMessage& message)
-{
-    std::string text;
-    for (const std::string& line : message.Body())
-        text += line + "\n";
-    const std::string& charset = message.BodyCharset();
-    if (charset.empty() || EqualsNoCase(charset, "utf-8"))
-        return ToUtf8(text);
-    return ToUtf8(CharsetToUtf8(text, charset));
 }

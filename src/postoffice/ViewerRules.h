@@ -54,14 +54,6 @@ std::string AlternativePartCopyName(const std::string& mailFile, std::string_vie
 // "//" (the whole text for mail addresses, which keep a "mailto:" they already have, and
 // for links without "//").
 std::string LinkUrl(std::string_view linkText);
-// Where links are in a plain text: the schemes the text view knows, "www." and mail
-// addresses. Positions and lengths in bytes of `text`.
-struct TLinkSpan {
-    std::size_t Position = 0;
-    std::size_t Length = 0;
-};
-std::vector<TLinkSpan> FindLinks(std::string_view text);
-
 // What a hot spot of the HTML view does.
 enum THotSpotKind {
     hsLocalFile,  // a file on this machine (no scheme, a drive letter, or "file:")
@@ -86,10 +78,3 @@ bool IsMediaExtension(std::string_view upperExtension);
 // message may start one.
 bool IsProgramFile(const std::string& path);
 
-// Body ----------------------------------------------------------------------------------------
-
-// The text type of a body (0 plain, 1 rich text, 2 HTML) from its first 255 characters:
-// "{\rtf" in any case gives 1, else "<HTML>" in any case gives 2.
-int DetectBodyTextType(const TStringList& body);
-// The body lines as one UTF-8 text, lines ended by LF, read in the body's declared charset.
-std::string BodyText(const TmsMessage& message);

@@ -1,0 +1,303 @@
+// The display view driven offscreen through its named controls: a corpus message with its
+// attachments, the locked-extension question, hostile attachment names, an HTML message that
+// asks for remote pictures, replies through the hand-over file and hot spots that must not
+// start anything. A screenshot is kept for a look.
+#include "postoffice/POPView.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTcpServer>
+#include <QThread>
+
+#include "../platform/TestHome.h"
+#include "../session/FakeMainWindow.h"
+#include "PostofficeFiles.h"
+#include "mime/msSafeName.h"
+#include "platform/Folders.h"
+#include "postoffice/MailStore.h"
+#include "session/MailUnit.h"
+#include "session/ScriptedDialogs.h"
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+std::string Part(const std::string& name, const std::string& text)
+{
+    return "--b\r\nContent-Type: text/plain; name=\"" + name +
+           "\"\r\nContent-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n" + text + "\r\n";
+}
+
+std::string MailWithParts(const std::vector<std::string>& names)
+{
+    std::string mail = "From: \"Carol Sender\" <carol@example.org>\r\n"
+                       "To: a@x.org, \"Alice\" <alice@example.com>, c@x.org\r\n"
+                       "Cc: dave@example.net\r\n"
+                       "Subject: [Team] Plan\r\n"
+                       "Date: Mon, 5 Feb 2001 10:12:00 +0100\r\n"
+                       "MIME-Version: 1.0\r\n"
+                       "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                       "--b\r\nContent-Type: text/plain\r\n\r\nHello, see http://www.example.com/plan\r\n";
+    for (const std::string& name : names)
+        mail += Part(name, "content of " + name);
+    return mail + "--b--\r\n";
+}
+
+class ViewerView : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateMailFolders();
+        state_.Client.MailAddress = "Alice@Example.com";
+        state_.Client.MailName = "Alice";
+        host_.ShellOpen = [this](const std::string& path, const std::string&) {
+            opened_.push_back(path);
+            return 42;
+        };
+        host_.OpenQuarantine = [this](const std::string& file) {
+            quarantined_.push_back(file);
+            return false;
+        };
+        mail_ = std::make_unique<TMailModule>(state_, window_, dialogs_);
+        store_ = std::make_unique<TMailStore>(state_, window_);
+        view_ = std::make_unique<TMsgViewDlg>(state_, window_, dialogs_, *mail_, *store_, host_);
+        view_->resize(900, 650);
+    }
+
+    std::string File(const std::string& name, const std::string& text) const
+    {
+        const std::string path = PostofficeFolder() + name;
+        WriteFile(path, text);
+        return path;
+    }
+
+    // Shows the file the way the program does: the view is shown, and the message follows
+    // a moment later.
+    void Show(const std::string& path)
+    {
+        state_.CurrentMailFile = path;
+        view_->hide();
+        view_->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    template <class T>
+    T* Find(const char* name) const
+    {
+        T* found = view_->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        auto* list = Find<QListWidget>("ListViewAttach");
+        for (int i = 0; i < list->count(); ++i)
+            rows.push_back(list->item(i)->text().toStdString());
+        return rows;
+    }
+
+    void SaveScreenshot(const char* name) const
+    {
+        QDir().mkpath(BRISKO_SCREENSHOT_DIR);
+        EXPECT_TRUE(view_->grab().save(QString(BRISKO_SCREENSHOT_DIR) + "/" + name + ".png"));
+    }
+
+    TestHome home_{"viewerview"};
+    TAppState state_;
+    TFakeMainWindow window_;
+    TScriptedDialogs dialogs_;
+    TMsgViewHost host_;
+    std::vector<std::string> opened_;
+    std::vector<std::string> quarantined_;
+    std::unique_ptr<TMailModule> mail_;
+    std::unique_ptr<TMailStore> store_;
+    std::unique_ptr<TMsgViewDlg> view_;
+};
+
+}  // namespace
+
+TEST_F(ViewerView, CorpusMessageWithItsAttachments)
+{
+    const std::string source = std::string(BRISKO_TEST_DATA) + "/corpus/enmime__malformed-multiple-address-header-values.eml";
+    Show(File("E1.EML", ReadFile(source)));
+    EXPECT_THAT(Find<QLabel>("ViewCaption")->text().toStdString(), HasSubstr(" / File: E1.EML"));
+    EXPECT_TRUE(Find<QListWidget>("ListViewAttach")->isVisibleTo(view_.get()));
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), mail_->MessageMail.Attachments().Count());
+    EXPECT_THAT(rows, testing::Contains("test.pdf"));
+    for (const std::string& row : rows)
+        EXPECT_TRUE(fs::exists(AttachmentsFolder() + SafeFileName(row))) << row;
+    EXPECT_TRUE(dialogs_.Calls().empty());
+    EXPECT_FALSE(state_.FirstShow);
+    SaveScreenshot("MsgViewDlg-corpus");
+}
+
+TEST_F(ViewerView, HeaderAreaSelectsTheOwnAddressAndCounts)
+{
+    Show(File("E2.EML", MailWithParts({"plan.txt"})));
+    auto* to = Find<QComboBox>("EditTo");
+    ASSERT_EQ(to->count(), 3);
+    EXPECT_EQ(to->currentIndex(), 1);
+    EXPECT_EQ(to->currentText().toStdString(), " alice@example.com, Alice");
+    EXPECT_EQ(Find<QLabel>("LabelTimesTo")->text(), "3 x");
+    EXPECT_THAT(Find<QLabel>("LabelTimesTo")->styleSheet().toStdString(), HasSubstr("red"));
+    EXPECT_EQ(Find<QLabel>("LabelTimesCC")->text(), "1 x");
+    EXPECT_EQ(Find<QLineEdit>("EditFrom")->text(), " carol@example.org - [ Carol Sender ]");
+    EXPECT_EQ(Find<QLineEdit>("EditSubject")->text(), " [Team] Plan");
+    EXPECT_THAT(Find<QLineEdit>("EditDate")->text().toStdString(), testing::MatchesRegex(" .* 5 .* 2001 10:12"));
+    EXPECT_EQ(Find<QListWidget>("LBTextFormat")->currentRow(), 0);
+    EXPECT_EQ(Find<QListWidget>("LBPriority")->item(0)->text(), "  Normal");
+    SaveScreenshot("MsgViewDlg");
+}
+
+TEST_F(ViewerView, LockedAttachmentAskedBeforeItIsWritten)
+{
+    state_.LockExt = {".EXE"};
+    const std::vector<std::string> parts{"readme.txt", "setup.exe", "after.txt"};
+    struct Case {
+        const char* Name;
+        int Answer;
+        std::vector<std::string> Rows;
+        std::vector<std::string> Written;
+        std::size_t Quarantined;
+    } cases[] = {
+        {"No writes and lists it", mrNo, parts, parts, 0},
+        {"Yes quarantines and lists nothing more", mrYes, {}, {"readme.txt"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(AttachmentsFolder());
+        fs::create_directories(AttachmentsFolder());
+        quarantined_.clear();
+        dialogs_.Clear();
+        dialogs_.Answer(c.Answer);
+        Show(File("E3.EML", MailWithParts(parts)));
+        EXPECT_THAT(dialogs_.Texts("MessageDlg"), ElementsAre("eMail identified as suspicious!\rMove into quarantine?"));
+        EXPECT_EQ(Rows(), c.Rows);
+        EXPECT_EQ(FolderNames(AttachmentsFolder()), [&c] {
+            auto sorted = c.Written;
+            std::sort(sorted.begin(), sorted.end());
+            return sorted;
+        }());
+        EXPECT_EQ(quarantined_.size(), c.Quarantined);
+    }
+}
+
+TEST_F(ViewerView, HostileAttachmentNamesStayInTheAttachmentsFolder)
+{
+    Show(File("E4.EML", MailWithParts({"../../evil.txt", "..\\..\\evil2.txt", "/etc/evil3.txt", ".."})));
+    ASSERT_EQ(Rows().size(), 4u);
+    for (const auto& entry : fs::recursive_directory_iterator(home_.Folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("evil") != std::string::npos || name == "attachment") {
+            EXPECT_EQ(entry.path().parent_path().string() + "/", AttachmentsFolder()) << entry.path();
+        }
+    }
+    auto* list = Find<QListWidget>("ListViewAttach");
+    list->setCurrentRow(0);
+    view_->OpenAttachment();
+    EXPECT_THAT(opened_, ElementsAre(AttachmentsFolder() + "evil.txt"));
+}
+
+TEST_F(ViewerView, HtmlWithRemoteContentFetchesNothing)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.serverPort());
+    const std::string mail = "From: carol@example.org\r\nTo: alice@example.com\r\nSubject: Pixel\r\n"
+                             "Content-Type: text/html\r\n\r\n<html><head><link rel=\"stylesheet\" href=\"" +
+                             base + "/s.css\"></head><body><p>Hi</p><img src=\"" + base +
+                             "/pixel.gif\"><img src=\"file:///etc/hostname\"><img src=\"/etc/hostname\"></body></html>\r\n";
+    Show(File("E5.EML", mail));
+    auto* html = Find<THtmlMailView>("HTMLViewer");
+    EXPECT_EQ(view_->CurrentTextType(), 2);
+    EXPECT_TRUE(html->isVisibleTo(view_.get()));
+    EXPECT_THAT(html->toPlainText().toStdString(), HasSubstr("Hi"));
+    view_->grab();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_GE(html->Refused(), 3);
+    SaveScreenshot("MsgViewDlg-html");
+}
+
+TEST_F(ViewerView, ReplyToAllGoesThroughTheHandOverFile)
+{
+    Show(File("E6.EML", MailWithParts({})));
+    view_->ReplyExecute(1);
+    EXPECT_EQ(state_.CurrentMailFile, DataRootFile("Reply.EML"));
+    EXPECT_EQ(state_.OpenMode, omLoadToSend);
+    EXPECT_TRUE(state_.ReplyFlag);
+    EXPECT_THAT(window_.SwitchedViews, ElementsAre(vmSend));
+    EXPECT_EQ(mail_->MessageMail.Subject(), "");
+    TmsMessage reply;
+    reply.LoadFromFile(DataRootFile("Reply.EML"));
+    EXPECT_EQ(reply.Subject(), "Re: Team Plan");
+    EXPECT_EQ(reply.Recipients().Count(), 4u);
+    EXPECT_EQ(reply.CC().Count(), 1u);
+    EXPECT_EQ(reply.Body().at(0), "Reply from:");
+    EXPECT_THAT(reply.Body(), testing::Contains("Hello, see http://www.example.com/plan"));
+}
+
+TEST_F(ViewerView, HotSpotsNeverStartAProgram)
+{
+    Show(File("E7.EML", "From: carol@example.org\r\nTo: alice@example.com\r\nSubject: Links\r\n"
+                        "Content-Type: text/html\r\n\r\n<html><body>x</body></html>\r\n"));
+    view_->HtmlHotSpotClicked("C:\\Windows\\calc.exe /s");
+    view_->HtmlHotSpotClicked("file:///bin/sh");
+    view_->HtmlHotSpotClicked("/etc/passwd");
+    EXPECT_TRUE(opened_.empty());
+    view_->HtmlHotSpotClicked("http://www.example.com/");
+    EXPECT_THAT(opened_, ElementsAre("http://www.example.com/"));
+    view_->HtmlHotSpotClicked("mailto:bob@example.com");
+    EXPECT_EQ(state_.OpenMode, omNewToAddress);
+    EXPECT_EQ(state_.CurrentMailFile, "bob@example.com");
+    EXPECT_THAT(window_.SwitchedViews, ElementsAre(vmSend));
+}
+
+TEST_F(ViewerView, TextLinksOpenWithTheirScheme)
+{
+    Show(File("E8.EML", MailWithParts({})));
+    view_->RichEditLinkClicked("www.example.com/plan");
+    view_->RichEditLinkClicked("bob@example.com");
+    EXPECT_THAT(opened_, ElementsAre("http://www.example.com/plan", "mailto:bob@example.com"));
+}
+
+TEST_F(ViewerView, MissingFileOnlyTheCaption)
+{
+    Show(PostofficeFolder() + "E404.EML");
+    EXPECT_EQ(Find<QLabel>("ViewCaption")->text().toStdString(),
+              "eMail file: " + PostofficeFolder() + "E404.EML not found");
+    EXPECT_TRUE(Find<QLineEdit>("EditFrom")->text().isEmpty());
+}
+
+TEST_F(ViewerView, AddressBookButtonWithoutAddresses)
+{
+    Show(PostofficeFolder() + "E404.EML");
+    view_->EBInsertPhoneBookClick();
+    EXPECT_THAT(dialogs_.Texts("ShowMessage"), ElementsAre("Non address available for inserting"));
+}
