@@ -29,6 +29,8 @@
 #include "app/ToolWinSets.h"
 #include "platform/Folders.h"
 #include "platform/RegistrySettings.h"
+#include "postoffice/MailStore.h"
+#include "postoffice/QuarUnit.h"
 #include "session/MailUnit.h"
 #include "session/ResourceUnit.h"
 
@@ -221,7 +223,17 @@ QToolBox* TFormMain::CreateOutlookBar()
                 column->addWidget(receiveButtons_[i]);
             }
             QToolButton* quarantine = GroupButton(page, "BtnQuarantain", "&Quarantaine");
-            quarantine->setEnabled(false);
+            connect(quarantine, &QToolButton::clicked, this, [this] {
+                // Without the session module there is no POP3 session to log in before SMTP.
+                TmsPOPClient noSession;
+                ExecQuarantineFromMain(this, state_, dialogs_, mail_ ? mail_->POPClient : noSession, [this] {
+                    TMailStore store(state_, *this);
+                    store.OnIncomingCounted = [this](const TIncomingCounter& counter) {
+                        SetMailCount(counter.Text, counter.SpinMaximum, counter.SpinEnabled);
+                    };
+                    store.ListPostoffice();
+                });
+            });
             column->addWidget(quarantine);
             break;
         }
