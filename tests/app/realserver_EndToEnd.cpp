@@ -3,11 +3,12 @@
 // session module logs in and out, and the message line, the connection display and the
 // POP3 log show the session without ever showing the password.
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -29,8 +30,6 @@
 #include "platform/Folders.h"
 #include "platform/RegistrySettings.h"
 #include "session/ScriptedDialogs.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -183,6 +182,18 @@ TEST_F(ProgramOnDovecot, ALanSetTypedIntoTheEditorLogsInAndTheLogHidesThePasswor
     EXPECT_EQ(popLog.find(pop.password), std::string::npos);
     for (const std::string& line : state.SessionLog.Lines())
         EXPECT_EQ(line.find(pop.password), std::string::npos) << line;
+
+    // Offline again, another set may be chosen and the next session opens as the first did.
+    PumpEventsFor(700);
+    EXPECT_TRUE(Form().findChild<QAction*>("MIOtherEntry")->isEnabled());
+    const std::size_t logged = state.SessionLog.Count();
+    client.Login();
+    EXPECT_TRUE(program->Resources().Online);
+    const std::vector<std::string>& lines = state.SessionLog.Lines();
+    EXPECT_NE(std::find(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end(), "POP3 connection opened"),
+              lines.end());
+    client.Quit();
+    EXPECT_FALSE(program->Resources().Online);
 
     // A LAN session over, the window closes without a question about the connection.
     dialogs.Clear();
