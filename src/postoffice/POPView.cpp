@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -105,6 +105,7 @@ TMsgViewDlg::TMsgViewDlg(TAppState& state, TMainWindowPort& window, TDialogs& di
     caption_ = new QLabel(this);
     caption_->setObjectName("ViewCaption");
     caption_->setTextFormat(Qt::PlainText);
+    caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = caption_->font();
     bold.setBold(true);
     caption_->setFont(bold);
@@ -127,16 +128,17 @@ QAction* TMsgViewDlg::AddAction(const char* name, const char* caption, std::func
 
 QWidget* TMsgViewDlg::CreateToolBar()
 {
-    auto* bar = new QWidget(this);
+    // A tool bar folds the buttons that do not fit into its extension menu, so the view
+    // fits a small window.
+    auto* bar = new QToolBar(this);
     bar->setObjectName("PanelTools");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto addButton = [this, bar, row](QAction* action, const char* buttonName) {
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto addButton = [bar](QAction* action, const char* buttonName) {
         auto* button = new QToolButton(bar);
         button->setObjectName(buttonName);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        row->addWidget(button);
+        bar->addWidget(button);
         return button;
     };
     addButton(AddAction("ActShowMailOpenOne", "&Open\r\neMail", [this] { ActShowMailOpenOneExecute(); }),
@@ -203,7 +205,6 @@ QWidget* TMsgViewDlg::CreateToolBar()
             host_.SearchEML();
     });
     addButton(search, "BtnSearch");
-    row->addStretch();
     return bar;
 }
 
@@ -217,12 +218,16 @@ QWidget* TMsgViewDlg::CreateHeaderArea()
 
     editTo_ = new QComboBox(area);
     editTo_->setObjectName("EditTo");
+    editTo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    editTo_->setMinimumContentsLength(12);
     labelTimesTo_ = TimesLabel(area, "LabelTimesTo");
     editFrom_ = ReadOnlyField(area, "EditFrom");
     editSubject_ = ReadOnlyField(area, "EditSubject");
     editDate_ = ReadOnlyField(area, "EditDate");
     comboBoxCC_ = new QComboBox(area);
     comboBoxCC_->setObjectName("ComboBoxCC");
+    comboBoxCC_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comboBoxCC_->setMinimumContentsLength(12);
     labelTimesCC_ = TimesLabel(area, "LabelTimesCC");
     auto* phoneBook = new QToolButton(area);
     phoneBook->setObjectName("EBInsertPhoneBook");

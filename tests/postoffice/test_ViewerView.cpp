@@ -301,3 +301,12 @@ TEST_F(ViewerView, AddressBookButtonWithoutAddresses)
     view_->EBInsertPhoneBookClick();
     EXPECT_THAT(dialogs_.Texts("ShowMessage"), ElementsAre("Non address available for inserting"));
 }
+
+// The main window may be as small as 640 x 480; its display area then leaves the view
+// about 480 x 380 pixels.
+TEST_F(ViewerView, FitsTheDisplayAreaOfASmallWindow)
+{
+    Show(File("E9.EML", MailWithParts({"plan.txt"})));
+    EXPECT_LE(view_->minimumSizeHint().width(), 480);
+    EXPECT_LE(view_->minimumSizeHint().height(), 380);
+}
