@@ -201,11 +201,16 @@ void TFormQuar::ShowDisplay(const TQuarDisplay& display)
     MemoSend->moveCursor(QTextCursor::Start);
 }
 
+int ExecQuarantine(QWidget* parent, TAppState& state, TDialogs& dialogs, TmsPOPClient& pop, const std::string& file)
+{
+    TFormQuar form(state, dialogs, pop, file, parent);
+    return form.exec();
+}
+
 int ExecQuarantineFromMain(QWidget* parent, TAppState& state, TDialogs& dialogs, TmsPOPClient& pop,
                            const std::function<void()>& listPostoffice)
 {
-    TFormQuar form(state, dialogs, pop, {}, parent);
-    const int result = form.exec();
+    const int result = ExecQuarantine(parent, state, dialogs, pop, {});
     QuarantineEndedInMain(result, state, dialogs, PostofficeFolder(), listPostoffice);
     return result;
 }

@@ -59,6 +59,10 @@ private:
     QPushButton* BtnKeekEnd = nullptr;
 };
 
+// The display view's "Move to &Quarantain": the dialog holding `file`, modal. The result
+// (qrDestroy, qrKeep or qrCancel); the caller deletes the file after qrDestroy.
+int ExecQuarantine(QWidget* parent, TAppState& state, TDialogs& dialogs, TmsPOPClient& pop, const std::string& file);
+
 // The main window's quarantine button: the dialog without a held file, modal, then what the
 // main window does with its result (QuarantineEndedInMain). The result.
 int ExecQuarantineFromMain(QWidget* parent, TAppState& state, TDialogs& dialogs, TmsPOPClient& pop,
