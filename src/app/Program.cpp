@@ -13,6 +13,7 @@
 #include "app/ToolWinSets.h"
 #include "platform/Folders.h"
 #include "postoffice/POPView.h"
+#include "postoffice/QuarUnit.h"
 #include "session/ApplyConnectionSet.h"
 
 TProgram::TProgram(TAppState& state, TDialogs& dialogs, std::unique_ptr<TDialUp> dialUp,
@@ -87,6 +88,9 @@ void TProgram::WireMainWindow()
         form.SetMailCount(IncomingCounterText(static_cast<std::size_t>(maximum)), maximum, enabled);
     };
     viewHost.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+    viewHost.OpenQuarantine = [this, &form](const std::string& file) {
+        return ExecQuarantine(&form, state_, dialogs_, mailModule_->POPClient, file) == qrDestroy;
+    };
     form.SetView(vmShow, new TMsgViewDlg(state_, form, dialogs_, *mailModule_, *mailStore_, std::move(viewHost)));
 }
 
