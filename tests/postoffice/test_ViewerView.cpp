@@ -71,6 +71,7 @@ protected:
             opened_.push_back(path);
             return 42;
         };
+        host_.SpinValue = [this] { return spin_; };
         host_.OpenQuarantine = [this](const std::string& file) {
             quarantined_.push_back(file);
             return false;
@@ -125,11 +126,15 @@ protected:
     }
 
     TestHome home_{"viewerview"};
+    ScopedEnv homeEnv_{"HOME", (home_.Folder() / "user").string()};
+    ScopedEnv dataEnv_{"XDG_DATA_HOME", (home_.Folder() / "user/data").string()};
+    ScopedEnv configEnv_{"XDG_CONFIG_HOME", (home_.Folder() / "user/config").string()};
     TAppState state_;
     TFakeMainWindow window_;
     TScriptedDialogs dialogs_;
     TMsgViewHost host_;
     std::vector<std::string> opened_;
+    int spin_ = 0;
     std::vector<std::string> quarantined_;
     std::unique_ptr<TMailModule> mail_;
     std::unique_ptr<TMailStore> store_;
@@ -309,4 +314,63 @@ TEST_F(ViewerView, FitsTheDisplayAreaOfASmallWindow)
     Show(File("E9.EML", MailWithParts({"plan.txt"})));
     EXPECT_LE(view_->minimumSizeHint().width(), 480);
     EXPECT_LE(view_->minimumSizeHint().height(), 380);
+}
+
+TEST_F(ViewerView, BrowseByNumberShowsThatFileOfTheIncomingList)
+{
+    File("E10.EML", MailWithParts({}));
+    File("E11.EML", "From: x@y.org\r\nTo: alice@example.com\r\nSubject: Second\r\n\r\nx\r\n");
+    store_->ListPostoffice();
+    Show("");
+    spin_ = 2;
+    view_->ActOpenBySpinExecute();
+    EXPECT_EQ(state_.CurrentMailFile, PostofficeFolder() + "E11.EML");
+    EXPECT_EQ(Find<QLineEdit>("EditSubject")->text(), " Second");
+    spin_ = 0;
+    view_->ActOpenBySpinExecute();
+    EXPECT_TRUE(Find<QLineEdit>("EditSubject")->text().isEmpty());
+}
+
+TEST_F(ViewerView, MoveRefusesATakenNameAndDeleteGoesToTheTrash)
+{
+    const std::string path = File("E12.EML", MailWithParts({}));
+    const fs::path target = home_.Folder() / "target";
+    fs::create_directories(target);
+    WriteFile(target / "E12.EML", "taken");
+    Show(path);
+    dialogs_.Answer(target.string());
+    view_->ActShowMailMoveExecute();
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(ReadFile(target / "E12.EML"), "taken");
+    EXPECT_EQ(state_.CurrentMailFile, path);
+
+    view_->ActShowMailDelExecute();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(state_.CurrentMailFile.empty());
+    EXPECT_TRUE(fs::exists(home_.Folder() / "user/data/Trash/files/E12.EML"));
+}
+
+TEST_F(ViewerView, DeletedAttachmentLeavesTheMessageFile)
+{
+    const std::string path = File("E13.EML", MailWithParts({"one.txt", "two.txt"}));
+    Show(path);
+    auto* list = Find<QListWidget>("ListViewAttach");
+    list->setCurrentRow(0);
+    dialogs_.Answer(mrYes);
+    view_->DeleteAttachment();
+    EXPECT_THAT(dialogs_.Texts("MessageDlg"), ElementsAre("Delete attachment [one.txt]?"));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"two.txt"});
+    TmsMessage stored;
+    stored.LoadFromFile(path);
+    ASSERT_EQ(stored.Attachments().Count(), 1u);
+    EXPECT_EQ(stored.Attachments().Items(0).FileName(), "two.txt");
+    EXPECT_TRUE(fs::exists(AttachmentsFolder() + "one.txt"));
+
+    list->clearSelection();
+    view_->DeleteAttachment();
+    EXPECT_EQ(dialogs_.Texts("MessageDlg").back(), "No attachment was selected");
+    list->setCurrentRow(0);
+    dialogs_.Answer(AttachmentsFolder() + "two.txt");
+    view_->SaveAttachment();
+    EXPECT_THAT(dialogs_.Texts("ShowMessage"), ElementsAre("Source and target file are identical!"));
 }
