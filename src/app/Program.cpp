@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSpinBox>
@@ -14,6 +15,7 @@
 #include "platform/Folders.h"
 #include "postoffice/POPView.h"
 #include "postoffice/QuarUnit.h"
+#include "postoffice/ReceiveUnit.h"
 #include "session/ApplyConnectionSet.h"
 
 TProgram::TProgram(TAppState& state, TDialogs& dialogs, std::unique_ptr<TDialUp> dialUp,
@@ -75,6 +77,12 @@ void TProgram::WireMainWindow()
             setEditor_->show();
         }
     };
+
+    auto* receive = new TFormReceive(state_, form, dialogs_, *mailModule_, *resources_, *mailStore_);
+    receive->AttachMainButtons(form.findChild<QAbstractButton*>("BtnCollectAll"),
+                               form.findChild<QAbstractButton*>("BtnGetList"),
+                               form.findChild<QAbstractButton*>("BtnListTransfer"));
+    form.SetView(vmReceive, receive);
 
     TMsgViewHost viewHost;
     viewHost.ShellOpen = [this](const std::string& path, const std::string& folder) {

@@ -27,6 +27,7 @@ public:
                      TResources& resources, TMailStore& store);
 
     std::vector<TReceiveRow> Rows;
+    TMailModule& Mail() { return mail_; }
     // Whether the rows carry state pictures (a server list) or not (local rows).
     bool StatePictures = false;
     TReceiveRequirements Requirements;
