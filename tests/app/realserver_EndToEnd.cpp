@@ -26,6 +26,7 @@
 #include "../platform/TestHome.h"
 #include "app/Program.h"
 #include "mime/msPump.h"
+#include "platform/ConnectionSets.h"
 #include "platform/FakeDialUp.h"
 #include "platform/Folders.h"
 #include "platform/RegistrySettings.h"
@@ -199,6 +200,38 @@ TEST_F(ProgramOnDovecot, ALanSetTypedIntoTheEditorLogsInAndTheLogHidesThePasswor
     dialogs.Clear();
     EXPECT_TRUE(Form().close());
     EXPECT_TRUE(dialogs.Calls().empty());
+}
+
+TEST_F(ProgramOnDovecot, TheSocketConnectActionOpensALanSetChosenInTheSetSelection)
+{
+    servers.LoadMessages({"Subject: one\r\n\r\nfirst\r\n", "Subject: two\r\n\r\nsecond\r\n"});
+    const nettest::PopServer& pop = servers.Pop();
+    TClientRec client;
+    client.IniDescript = "Office network";
+    client.LANClient = true;
+    client.POPServer = pop.host;
+    client.POPPort = pop.port;
+    client.UserName = pop.user;
+    client.Password = pop.password;
+    client.Timeout = 20;
+    WriteConnectionSet(ConnectionSetPath("Office"), client, DefaultMailMaxSize);
+    Form().ActivateSet("Office");
+    ASSERT_TRUE(state.Client.LANClient);
+
+    program->Resources().ActionSockConnect();
+    EXPECT_TRUE(Logged("POP3 connection opened"));
+    EXPECT_TRUE(program->Resources().Online);
+    EXPECT_EQ(Form().findChild<QPushButton*>("BtnDial")->text().toStdString(), "Hang-up");
+
+    TmsPOPClient& popClient = program->MailModule().POPClient;
+    popClient.Login();
+    EXPECT_EQ(popClient.MessageCount(), 2);
+    EXPECT_TRUE(program->Resources().Online);
+    popClient.Quit();
+    EXPECT_FALSE(program->Resources().Online);
+    const std::string popLog = ReadFile(DataRootFile("POP3-Log.TXT"));
+    EXPECT_NE(popLog.find("PASS *Hidden*\r\n"), std::string::npos);
+    EXPECT_EQ(popLog.find(pop.password), std::string::npos);
 }
 
 }  // namespace
