@@ -374,3 +374,40 @@ TEST_F(ViewerView, DeletedAttachmentLeavesTheMessageFile)
     view_->SaveAttachment();
     EXPECT_THAT(dialogs_.Texts("ShowMessage"), ElementsAre("Source and target file are identical!"));
 }
+
+// Each text type in its view, and a reply quotes what the user saw, without markup.
+TEST_F(ViewerView, BodyByTextTypeAndTheReplyQuotesTheShownText)
+{
+    struct Case {
+        const char* Name;
+        const char* Body;
+        int Type;
+        const char* View;
+        const char* Forbidden;
+    } cases[] = {
+        {"plain", "Content-Type: text/plain\r\n\r\nPlain words here\r\n", 0, "RichEditMailView", "Content-Type"},
+        {"rich text", "Content-Type: text/rtf\r\n\r\n{\\rtf1\\ansi {\\b Plain} words here\\par}\r\n", 1,
+         "RichEditMailView", "\\rtf"},
+        {"html", "Content-Type: text/html\r\n\r\n<html><body><p><b>Plain</b> words here</p></body></html>\r\n", 2,
+         "HTMLViewer", "<b>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        window_.SwitchedViews.clear();
+        Show(File("E20.EML", std::string("From: carol@example.org\r\nTo: alice@example.com\r\nSubject: Types\r\n") +
+                                 c.Body));
+        EXPECT_EQ(view_->CurrentTextType(), c.Type);
+        EXPECT_EQ(Find<QListWidget>("LBTextFormat")->currentRow(), c.Type);
+        EXPECT_TRUE(Find<QWidget>(c.View)->isVisibleTo(view_.get()));
+        view_->ReplyExecute(0);
+        TmsMessage reply;
+        reply.LoadFromFile(DataRootFile("Reply.EML"));
+        std::string body;
+        for (const std::string& line : reply.Body())
+            body += line + "\n";
+        EXPECT_THAT(body, HasSubstr("Plain words here"));
+        EXPECT_THAT(body, testing::Not(HasSubstr(c.Forbidden)));
+        EXPECT_EQ(view_->CurrentTextType(), 0);
+        EXPECT_THAT(window_.SwitchedViews, ElementsAre(vmSend));
+    }
+}
