@@ -357,6 +357,9 @@ std::vector<int> TFormReceive::SelectedRows() const
 
 void TFormReceive::RowsChanged()
 {
+    // A mode button changes rows in place: they stay selected for the next button.
+    const std::vector<int> selected = SelectedRows();
+    const int previousCount = model_->rowCount();
     model_->removeRows(0, model_->rowCount());
     for (const TReceiveRow& row : flow_.Rows) {
         const std::string texts[7] = {row.Subject, row.Sender, row.Priority, row.Size,
@@ -371,6 +374,9 @@ void TFormReceive::RowsChanged()
             items[0]->setIcon(LocalPicture(row.Picture));
         model_->appendRow(items);
     }
+    if (model_->rowCount() == previousCount)
+        for (int row : selected)
+            selection_->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     UpdateEnabling();
 }
 

@@ -1,0 +1,226 @@
+// The receive view offscreen: it shows the Postoffice when it appears, lists a scripted
+// server's waiting messages with their modes, lets the mode buttons change them and keeps
+// its controls enabled as the list allows. Pictures of the view are saved for a look.
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include "../net/FakeServer.h"
+#include "../platform/TestHome.h"
+#include "../session/FakeMainWindow.h"
+#include "PostofficeFiles.h"
+#include "platform/FakeDialUp.h"
+#include "platform/Folders.h"
+#include "postoffice/ReceiveUnit.h"
+#include "session/ScriptedDialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SilentSounds : public TSoundPlayer {
+public:
+    void PlayWave(int) override {}
+    void PlayStandard(int) override {}
+};
+
+class ReceiveViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CreateMailFolders();
+        mail = std::make_unique<TMailModule>(state, window, dialogs);
+        resources = std::make_unique<TResources>(state, window, dialogs, *mail, std::make_unique<TFakeDialUp>(),
+                                                 std::make_unique<SilentSounds>());
+        mail->AttachResources(resources.get());
+        state.Client.LANClient = true;
+        resources->ApplySettings();
+        store = std::make_unique<TMailStore>(state, window);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        mail->AttachResources(nullptr);
+        resources.reset();
+        mail.reset();
+    }
+
+    TFormReceive& Form()
+    {
+        form = std::make_unique<TFormReceive>(state, window, dialogs, *mail, *resources, *store);
+        form->Workflow().GroupSeparator = ",";
+        form->resize(640, 400);
+        return *form;
+    }
+
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        T* child = form->findChild<T*>(name);
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    QAbstractItemModel& Model() const { return *Find<QTreeView>("ListViewReceive")->model(); }
+    std::string Cell(int row, int column) const { return Model().index(row, column).data().toString().toStdString(); }
+    bool Enabled(const char* action) const { return Find<QAction>(action)->isEnabled(); }
+
+    // Lets the posted open mode run.
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    void SaveScreenshot(const char* name) const
+    {
+        QDir().mkpath(BRISKO_SCREENSHOT_DIR);
+        EXPECT_TRUE(form->grab().save(QString(BRISKO_SCREENSHOT_DIR) + "/" + name + ".png"));
+    }
+
+    TestHome home{"receive-view"};
+    TAppState state;
+    TFakeMainWindow window;
+    TScriptedDialogs dialogs;
+    std::unique_ptr<TMailModule> mail;
+    std::unique_ptr<TResources> resources;
+    std::unique_ptr<TMailStore> store;
+    std::unique_ptr<TFormReceive> form;
+};
+
+TEST_F(ReceiveViewTest, ShowsThePostofficeWhenItAppears)
+{
+    const fs::path folder = PostofficeFolder();
+    WriteFile(folder / "E1.eml", "From: Ann <ann@example.org>\r\nSubject: Hello\r\n"
+                                 "Date: Mon, 4 Mar 2024 10:00:00 +0100\r\n\r\nhi\r\n");
+    WriteFile(folder / "E2.eml", std::string("From: bob@example.org\r\nSubject: Long\r\n\r\n") + std::string(1500, 'x')
+                                     + "\r\n");
+    dialogs.Answer(mrYes);
+    Form().show();
+    Settle();
+
+    EXPECT_TRUE(dialogs.Asked("Open eMail at Postoffice?"));
+    EXPECT_FALSE(state.FirstShow);
+    ASSERT_EQ(2, Model().rowCount());
+    EXPECT_EQ("Subject", Model().headerData(0, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ("File name", Model().headerData(6, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ("Hello", Cell(0, 0));
+    EXPECT_EQ("Ann", Cell(0, 1));
+    EXPECT_EQ("!!", Cell(0, 2));
+    EXPECT_EQ("None", Cell(0, 5));
+    EXPECT_EQ((folder / "E1.eml").string(), Cell(0, 6));
+    EXPECT_EQ("   1,542", Cell(1, 3));
+    EXPECT_TRUE(Enabled("ActInListClear"));
+    EXPECT_FALSE(Enabled("ActInListTransfer"));
+    EXPECT_FALSE(Enabled("ActShowMailOpenIt"));
+    EXPECT_FALSE(Find<QToolButton>("BtnRetrieve")->isEnabled());
+
+    Find<QTreeView>("ListViewReceive")->selectionModel()->select(
+        Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_TRUE(Enabled("ActShowMailOpenIt"));
+    EXPECT_TRUE(Enabled("ActInMailDelete"));
+    SaveScreenshot("FormReceive-Postoffice");
+    Find<QAction>("ActShowMailOpenIt")->trigger();
+    EXPECT_EQ((folder / "E1.eml").string(), state.CurrentMailFile);
+    EXPECT_EQ(std::vector<int>{vmShow}, window.SwitchedViews);
+}
+
+TEST_F(ReceiveViewTest, ListsAServersMessagesAndSetsTheirModes)
+{
+    const std::string one = "From: Ann <ann@example.org>\r\nSubject: First\r\n\r\n";
+    const std::string two = "From: spam@example.org\r\nSubject: Offer\r\n\r\n";
+    state.BlockURL = {"spam@example.org"};
+    nettest::FakeServer server;
+    server.Send("+OK ready\r\n")
+        .Expect("USER tester")
+        .Send("+OK\r\n")
+        .Expect("PASS secret")
+        .Send("+OK\r\n")
+        .Expect("STAT")
+        .Send("+OK 2 40000\r\n")
+        .Expect("TOP 1 1")
+        .Send("+OK\r\n" + one + ".\r\n")
+        .Expect("LIST 1")
+        .Send("+OK 1 28000\r\n")
+        .Expect("TOP 2 1")
+        .Send("+OK\r\n" + two + ".\r\n")
+        .Expect("LIST 2")
+        .Send("+OK 2 12000\r\n")
+        .Expect("QUIT")
+        .Send("+OK\r\n");
+    server.Start();
+    mail->POPClient.SetHost("127.0.0.1");
+    mail->POPClient.SetPort(server.Port());
+    mail->POPClient.SetUserName("tester");
+    mail->POPClient.SetPassword("secret");
+    mail->POPClient.SetTimeOut(10);
+    state.OpenMode = omNone;
+    state.FirstShow = false;
+    Form().show();
+    Settle();
+
+    Find<QAction>("ActInMailList")->trigger();
+
+    ASSERT_EQ(2, Model().rowCount());
+    EXPECT_EQ("First", Cell(0, 0));
+    EXPECT_EQ("  28,000", Cell(0, 3));
+    EXPECT_EQ("?", Cell(0, 5));
+    EXPECT_EQ("", Cell(0, 6));
+    EXPECT_EQ(rmBlocked, form->Workflow().Rows[1].Mode);
+    EXPECT_EQ("2 eMail waiting", window.Label);
+    EXPECT_TRUE(Enabled("ActInListTransfer"));
+    EXPECT_TRUE(Find<QToolButton>("BtnDelete")->isEnabled());
+
+    Find<QTreeView>("ListViewReceive")->selectionModel()->select(
+        Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Find<QToolButton>("BtnDelete")->click();
+    EXPECT_EQ(rmDelete, form->Workflow().Rows[0].Mode);
+    EXPECT_EQ(rmBlocked, form->Workflow().Rows[1].Mode);
+    EXPECT_EQ(std::vector<int>{0}, form->SelectedRows());
+    SaveScreenshot("FormReceive-ServerList");
+
+    for (int style : {1, 2, 0}) {
+        Find<QToolButton>("BtnListView")->click();
+        EXPECT_EQ(style, form->ListStyle());
+    }
+
+    // Emptying the list ends the waiting server list; the session then ends at QUIT.
+    Find<QAction>("ActInListClear")->trigger();
+    EXPECT_EQ(0, Model().rowCount());
+    EXPECT_FALSE(Enabled("ActInListTransfer"));
+    mail->POPClient.Quit();
+    ASSERT_TRUE(server.Wait());
+    EXPECT_EQ(std::vector<std::string>{}, server.Errors());
+}
+
+TEST_F(ReceiveViewTest, RequirementBoxesStartAtTheStoredEntries)
+{
+    struct Case {
+        int inklIndex;
+        int exklIndex;
+        int includeIndex;
+        std::string includeText;
+    };
+    for (const Case& c : {Case{0, 0, 0, "All included"}, Case{1, 0, 1, "All included"}, Case{7, 0, -1, ""}}) {
+        SCOPED_TRACE(c.inklIndex);
+        state.Prog.InklIndex = c.inklIndex;
+        state.Prog.ExklIndex = c.exklIndex;
+        Form();
+        auto* include = Find<QComboBox>("DBCInclude");
+        // The fixed entry, then the table's own "All included" record.
+        EXPECT_EQ(2, include->count());
+        EXPECT_EQ(c.includeIndex, include->currentIndex());
+        EXPECT_EQ(c.includeText, include->currentText().toStdString());
+        EXPECT_EQ("Nothing excluded", Find<QComboBox>("DBCExclude")->currentText().toStdString());
+    }
+}
+
+}  // namespace
