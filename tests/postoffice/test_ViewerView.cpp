@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTcpServer>
-#include <QThread>
 
 #include "../platform/TestHome.h"
 #include "../session/FakeMainWindow.h"
