@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -235,7 +234,8 @@ TEST_F(QuarRulesTest, TheLetterGoesToTheSenderOverTheDialogsOwnClient)
     EXPECT_THAT(busy, ElementsAre(true, false));
     ASSERT_GE(dialogs_.Calls().size(), 2u);
     EXPECT_EQ(dialogs_.Calls()[0].Kind, "Beep");
-    EXPECT_THAT(dialogs_.Texts("MessageDlg"), ElementsAre("eMail sent successful\rTerminate connection at Status-Bar!"));
+    EXPECT_THAT(dialogs_.Texts("MessageDlg"),
+                ElementsAre("eMail sent successful\rTerminate connection at Status-Bar!"));
     EXPECT_EQ(rules.SMTPClientSend.TimeOut(), 10);
     EXPECT_EQ(rules.SMTPClientSend.MailMessage(), nullptr);
     EXPECT_FALSE(pop_.Connected());
@@ -308,7 +308,8 @@ TEST_F(QuarRulesTest, AnUnreachableServerIsAFailureNotASuccess)
     rules.Activate();
     EXPECT_FALSE(rules.SendMail());
     EXPECT_THAT(dialogs_.Texts("MessageDlg"),
-                ElementsAre("eMail sending failed\rTerminate connection at Status-Bar!", "Host property must be assigned"));
+                ElementsAre("eMail sending failed\rTerminate connection at Status-Bar!",
+                            "Host property must be assigned"));
 }
 
 TEST_F(QuarRulesTest, ASavedMessageReloadsIntoTheDialogAndBecomesTheCurrentFile)
@@ -344,8 +345,8 @@ TEST_F(QuarRulesTest, ThePrintMenuGivesHeaderTextOrBoth)
     rules.Activate();
     EXPECT_THAT(rules.PrintText(0), testing::EndsWith("Date: Monday 5 February 2001 10:12\r\n"));
     EXPECT_EQ(rules.PrintText(1), "Please open the attachment.\r\n");
-    EXPECT_THAT(rules.PrintText(2),
-                testing::EndsWith("Date: Monday 5 February 2001 10:12\r\n\r\nBODY:\r\nPlease open the attachment.\r\n"));
+    EXPECT_THAT(rules.PrintText(2), testing::EndsWith("Date: Monday 5 February 2001 10:12\r\n"
+                                                      "\r\nBODY:\r\nPlease open the attachment.\r\n"));
 }
 
 TEST_F(QuarRulesTest, TheDisplayViewDestroysTheFileForGoodOnlyAfterDestroy)
@@ -433,4 +434,27 @@ TEST_F(QuarRulesTest, AMoveThatFailsIsReportedAndTheFileStays)
     EXPECT_EQ(state_.CurrentMailFile, source.string());
     ASSERT_EQ(dialogs_.Texts("MessageDlg").size(), 1u);
     EXPECT_THAT(dialogs_.Texts("MessageDlg")[0], HasSubstr("Cannot move"));
+}
+
+TEST_F(QuarRulesTest, DamagedHeldFilesStillShow)
+{
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    } const cases[] = {
+        {"empty", ""},
+        {"NUL bytes", std::string("From: a\0b@x\r\nSubject: \0\r\n\r\n\0\0", 29)},
+        {"a 100 KB header line", "Subject: " + std::string(100000, 'x') + "\r\n\r\nbody\r\n"},
+        {"no colon, no blank line", "garbage\r\nmore garbage"},
+        {"cut in an attachment", std::string(SuspiciousMail).substr(0, 600)},
+        {"date out of range", "Date: Mon, 5 Feb 99999 10:12:00\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(held_, c.Bytes);
+        TQuarRules& rules = Rules(held_.string());
+        rules.Activate();
+        EXPECT_EQ(rules.Display().Letter.size(), 3u);
+        EXPECT_THAT(rules.Display().Header.back(), testing::StartsWith("Date: "));
+    }
 }

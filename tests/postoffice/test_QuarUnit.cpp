@@ -95,7 +95,8 @@ protected:
             if (!entry.is_regular_file())
                 continue;
             const std::string name = entry.path().filename().string();
-            if (name.find("setup") != std::string::npos || ReadFile(entry.path()).find(AttachmentBytes) != std::string::npos)
+            if (name.find("setup") != std::string::npos ||
+                ReadFile(entry.path()).find(AttachmentBytes) != std::string::npos)
                 found.push_back(entry.path().string());
         }
         return found;
