@@ -53,6 +53,7 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
     if (paths.empty())
         return;
     StatePictures = false;
+    ReportStyle();
     Rows.clear();
     window_.SetBusyCursor(true);
     TmsMessage scratch;

@@ -93,6 +93,8 @@ TFormReceive::TFormReceive(TAppState& state, TMainWindowPort& window, TDialogs& 
     CreateControls();
     FillRequirementBoxes();
     flow_.OnChanged = [this] { RowsChanged(); };
+    flow_.OnRowChanged = [this](int row) { ShowRow(row); };
+    flow_.OnReportStyle = [this] { SetListStyle(0); };
     UpdateEnabling();
 }
 
@@ -216,7 +218,7 @@ void TFormReceive::CreateControls()
     auto* view = new QToolButton(modes);
     view->setObjectName("BtnListView");
     view->setText("View");
-    connect(view, &QToolButton::clicked, this, [this] { ToggleListStyle(); });
+    connect(view, &QToolButton::clicked, this, [this] { SetListStyle((listStyle_ + 1) % 3); });
     modes->addWidget(view);
 
     include_ = new QComboBox(this);
@@ -355,28 +357,30 @@ std::vector<int> TFormReceive::SelectedRows() const
     return rows;
 }
 
+void TFormReceive::ShowRow(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= flow_.Rows.size())
+        return;
+    const TReceiveRow& row = flow_.Rows[static_cast<std::size_t>(index)];
+    const std::string texts[7] = {row.Subject, row.Sender, row.Priority, row.Size, row.Date, row.Attachments,
+                                  row.FileName};
+    if (index >= model_->rowCount())
+        model_->setRowCount(index + 1);
+    for (int column = 0; column < 7; ++column) {
+        auto* item = new QStandardItem(QString::fromStdString(texts[column]));
+        if (column == 3)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (column == 0)
+            item->setIcon(flow_.StatePictures ? ModePicture(row.Mode) : LocalPicture(row.Picture));
+        model_->setItem(index, column, item);
+    }
+}
+
 void TFormReceive::RowsChanged()
 {
-    // A mode button changes rows in place: they stay selected for the next button.
-    const std::vector<int> selected = SelectedRows();
-    const int previousCount = model_->rowCount();
     model_->removeRows(0, model_->rowCount());
-    for (const TReceiveRow& row : flow_.Rows) {
-        const std::string texts[7] = {row.Subject, row.Sender, row.Priority, row.Size,
-                                      row.Date,    row.Attachments, row.FileName};
-        QList<QStandardItem*> items;
-        for (const std::string& text : texts)
-            items.append(new QStandardItem(QString::fromStdString(text)));
-        items[3]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (flow_.StatePictures)
-            items[0]->setIcon(ModePicture(row.Mode));
-        else
-            items[0]->setIcon(LocalPicture(row.Picture));
-        model_->appendRow(items);
-    }
-    if (model_->rowCount() == previousCount)
-        for (int row : selected)
-            selection_->select(model_->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (std::size_t row = 0; row < flow_.Rows.size(); ++row)
+        ShowRow(static_cast<int>(row));
     UpdateEnabling();
 }
 
@@ -401,9 +405,9 @@ void TFormReceive::UpdateEnabling()
         mainTransfer_->setEnabled(waiting);
 }
 
-void TFormReceive::ToggleListStyle()
+void TFormReceive::SetListStyle(int style)
 {
-    listStyle_ = (listStyle_ + 1) % 3;
+    listStyle_ = style;
     views_->setCurrentIndex(listStyle_ == 0 ? 0 : 1);
     icons_->setIconSize(listStyle_ == 1 ? QSize(32, 32) : QSize(16, 16));
     icons_->setViewMode(listStyle_ == 1 ? QListView::IconMode : QListView::ListMode);

@@ -52,8 +52,11 @@ private:
     // Runs a command; its error goes to a message box as every command's error does.
     void Run(const std::function<void()>& command);
     void RowsChanged();
+    // Puts row `index` of the workflow into the model, appending it when it is new.
+    void ShowRow(int index);
     void UpdateEnabling();
-    void ToggleListStyle();
+    // Report, large icons or small icons.
+    void SetListStyle(int style);
     void DoubleClicked();
     void ChooseWorkingFolder();
 

@@ -43,6 +43,18 @@ void TReceiveWorkflow::Changed()
         OnChanged();
 }
 
+void TReceiveWorkflow::RowChanged(int row)
+{
+    if (OnRowChanged)
+        OnRowChanged(row);
+}
+
+void TReceiveWorkflow::ReportStyle()
+{
+    if (OnReportStyle)
+        OnReportStyle();
+}
+
 void TReceiveWorkflow::SetServerListWaiting(bool waiting)
 {
     serverListWaiting_ = waiting;
@@ -52,9 +64,10 @@ void TReceiveWorkflow::SetServerListWaiting(bool waiting)
 void TReceiveWorkflow::SetModes(const std::vector<int>& rows, int mode)
 {
     for (int row : rows)
-        if (row >= 0 && static_cast<std::size_t>(row) < Rows.size() && Rows[row].Mode != NoStatePicture)
+        if (row >= 0 && static_cast<std::size_t>(row) < Rows.size() && Rows[row].Mode != NoStatePicture) {
             Rows[row].Mode = mode;
-    Changed();
+            RowChanged(row);
+        }
 }
 
 void TReceiveWorkflow::Login()
@@ -145,6 +158,7 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
     Rows.clear();
     mail_.TotalBytes = 0;
     serverCount_ = 0;
+    ReportStyle();
     Changed();
     {
         TBusyCursor busy(window_);
@@ -183,7 +197,7 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                 mail_.TotalBytes += static_cast<std::int32_t>(size);
                 const int mode = InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
                 Rows.push_back(ServerRow(mail_.MessageMail, SizeText(size), mode));
-                Changed();
+                RowChanged(static_cast<int>(Rows.size()) - 1);
             }
         }
         if (!keepOpen && SessionOpen())
@@ -263,7 +277,7 @@ bool TReceiveWorkflow::TransferServerMail()
             if (decision.Action == raRetrieveDelete || decision.Action == raDelete)
                 pop.Delete();
             row.Mode = NoStatePicture;
-            Changed();
+            RowChanged(static_cast<int>(i));
         }
     } catch (...) {
         failure = std::current_exception();

@@ -36,6 +36,11 @@ public:
     std::string DecimalPoint;
     // Called after every change of the rows or of ServerListWaiting.
     std::function<void()> OnChanged;
+    // Called when one row was added at the end or changed in place, instead of OnChanged, so
+    // a long list is not rebuilt for every row.
+    std::function<void(int row)> OnRowChanged;
+    // Called when the list goes back to report style (a server list or a new set of files).
+    std::function<void()> OnReportStyle;
     // The view's cursor and repaint are its own; the workflow only asks for the hourglass.
     bool ServerListWaiting() const { return serverListWaiting_; }
 
@@ -92,6 +97,8 @@ private:
     void FinishTransfer(std::exception_ptr& failure);
     void SetServerListWaiting(bool waiting);
     void Changed();
+    void RowChanged(int row);
+    void ReportStyle();
     void RemoveRows(std::vector<int> rows);
 
     TAppState& state_;

@@ -131,6 +131,13 @@ TEST_F(ReceiveViewTest, ShowsThePostofficeWhenItAppears)
     Find<QAction>("ActShowMailOpenIt")->trigger();
     EXPECT_EQ((folder / "E1.eml").string(), state.CurrentMailFile);
     EXPECT_EQ(std::vector<int>{vmShow}, window.SwitchedViews);
+
+    // Showing files again goes back to the report.
+    Find<QToolButton>("BtnListView")->click();
+    ASSERT_EQ(1, form->ListStyle());
+    Find<QAction>("ActReloadPO")->trigger();
+    EXPECT_EQ(0, form->ListStyle());
+    EXPECT_EQ(2, Model().rowCount());
 }
 
 TEST_F(ReceiveViewTest, ListsAServersMessagesAndSetsTheirModes)
