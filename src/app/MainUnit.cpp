@@ -292,7 +292,9 @@ void TFormMain::SetView(int mode, QWidget* view)
     QWidget* old = formDisplay_->widget(mode);
     formDisplay_->insertWidget(mode, view);
     formDisplay_->removeWidget(old);
-    old->deleteLater();
+    // At once, not later: the program puts its views in before any event loop runs, and a
+    // placeholder left alive would still answer to the view's name.
+    delete old;
     formDisplay_->setCurrentIndex(current ? mode : formDisplay_->currentIndex());
 }
 
