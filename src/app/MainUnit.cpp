@@ -227,6 +227,10 @@ QToolBox* TFormMain::CreateOutlookBar()
                 // Without the session module there is no POP3 session to log in before SMTP.
                 TmsPOPClient noSession;
                 ExecQuarantineFromMain(this, state_, dialogs_, mail_ ? mail_->POPClient : noSession, [this] {
+                    if (ListPostoffice) {
+                        ListPostoffice();
+                        return;
+                    }
                     TMailStore store(state_, *this);
                     store.OnIncomingCounted = [this](const TIncomingCounter& counter) {
                         SetMailCount(counter.Text, counter.SpinMaximum, counter.SpinEnabled);

@@ -45,6 +45,8 @@ public:
     std::function<int()> OutgoingTextLines;
     std::function<void()> StoreOutgoing;
     std::function<std::size_t()> CountOutgoing;
+    // Lists the Postoffice again into the program's incoming list and the counter.
+    std::function<void()> ListPostoffice;
     // Hands the active set to the clients, the sender and the caption.
     std::function<void()> ApplyConnectionSet;
     // The text type of the editor ("&TXT/&RTF/&HTML text format").

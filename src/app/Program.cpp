@@ -46,6 +46,7 @@ TProgram::~TProgram()
     formMain_->AttachModules(nullptr, nullptr);
     formMain_->ApplyConnectionSet = nullptr;
     formMain_->CountOutgoing = nullptr;
+    formMain_->ListPostoffice = nullptr;
     resources_.reset();
     mailModule_.reset();
 }
@@ -62,6 +63,7 @@ void TProgram::WireMainWindow()
         mailStore_->ListOutgoing();
         return mailStore_->OutgoingList.size();
     };
+    form.ListPostoffice = [this] { mailStore_->ListPostoffice(); };
     form.OpenSetEditor = [this] { OpenSetEditor(); };
     form.OpenStartSettings = [this] { return OpenStartSettings(); };
     form.HideSetEditor = [this] {
