@@ -105,6 +105,9 @@ TEST_P(LanSetInTheWindow, DialAndStopControlsAreInertOnlyForALanSet)
                   lines.end());
         return;
     }
+    // Stop would switch a running wait off.
+    Form().TimerWaitSingle().SetInterval(60000);
+    Form().TimerWaitSingle().SetEnabled(true);
     Find<QAction>("MIDial")->trigger();
     Find<QAction>("MIHangUp")->trigger();
     stop->click();
@@ -119,7 +122,7 @@ TEST_P(LanSetInTheWindow, DialAndStopControlsAreInertOnlyForALanSet)
     EXPECT_EQ(Form().DialGlyph(), glyph);
     EXPECT_FALSE(stop->isVisible());
     EXPECT_TRUE(dialogs_.Calls().empty());
-    EXPECT_FALSE(Form().TimerWaitSingle().Enabled());
+    EXPECT_TRUE(Form().TimerWaitSingle().Enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, LanSetInTheWindow, testing::Bool(),
