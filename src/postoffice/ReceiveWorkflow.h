@@ -26,8 +26,9 @@ public:
     TReceiveWorkflow(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
                      TResources& resources, TMailStore& store);
 
-    std::vector<TReceiveRow> Rows;
     TMailModule& Mail() { return mail_; }
+
+    std::vector<TReceiveRow> Rows;
     // Whether the rows carry state pictures (a server list) or not (local rows).
     bool StatePictures = false;
     TReceiveRequirements Requirements;
@@ -41,7 +42,7 @@ public:
     std::function<void(int row)> OnRowChanged;
     // Called when the list goes back to report style (a server list or a new set of files).
     std::function<void()> OnReportStyle;
-    // The view's cursor and repaint are its own; the workflow only asks for the hourglass.
+    // A listed server list waits for "List transfer" (which the mode buttons go with).
     bool ServerListWaiting() const { return serverListWaiting_; }
 
     // "Collect all eMail". Whether the run completed: false when no password was given, the
@@ -51,7 +52,7 @@ public:
     void GetList();
     // "List transfer"; false when nothing could be transferred.
     bool ListTransfer();
-    // Gives every listed row a mode.
+    // Gives the listed rows among `rows` the mode.
     void SetModes(const std::vector<int>& rows, int mode);
 
     // Opens (password, then dial-up or socket) or closes the receiving connection; false when
@@ -71,7 +72,8 @@ public:
     std::string SizeText(long long size) const { return SizeColumnText(size, GroupSeparator); }
     long long RowSize(const TReceiveRow& row) const { return ReadSizeColumn(row.Size, DecimalPoint); }
 
-    // Local rows.
+    // Local rows. ShowMailFiles replaces the rows with the message files of `files` (or, with
+    // `relist`, of the freshly listed Postoffice); AddMailFileRow adds one if it can be read.
     void ShowMailFiles(bool relist, const std::vector<std::string>& files);
     bool AddMailFileRow(const std::string& path, TmsMessage& message);
     void ClearList();

@@ -445,6 +445,27 @@ TEST_F(ReceiveWorkflowTest, LocalRowsShowMessageFilesAndSkipOthers)
     EXPECT_EQ(NoStatePicture, flow->Rows[1].Mode);
 }
 
+TEST_F(ReceiveWorkflowTest, MovingTakesTheSelectedFilesAndTheirRows)
+{
+    const fs::path folder = PostofficeFolder();
+    const fs::path target = home.Folder() / "archive";
+    fs::create_directories(target);
+    WriteFile(folder / "E1.eml", "Subject: one\r\n\r\nx\r\n");
+    WriteFile(folder / "E2.eml", "Subject: two\r\n\r\nx\r\n");
+    flow->ShowMailFiles(true, {});
+    ASSERT_EQ(2u, flow->Rows.size());
+    dialogs.Answer(target.string() + "/");
+
+    flow->MoveRows({1});
+
+    ASSERT_EQ(1u, flow->Rows.size());
+    EXPECT_EQ("one", flow->Rows[0].Subject);
+    EXPECT_EQ("Subject: two\r\n\r\nx\r\n", ReadFile(target / "E2.eml"));
+    EXPECT_FALSE(fs::exists(folder / "E2.eml"));
+    EXPECT_EQ(target.string(), store->LastMoveFolder());
+    EXPECT_EQ(1u, store->IncomingList.size());
+}
+
 TEST_F(ReceiveWorkflowTest, TransListIsShownOnceAndRemoved)
 {
     const fs::path folder = PostofficeFolder();
