@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QToolButton>
 #include <QTreeView>
@@ -18,6 +19,8 @@
 #include "PostofficeFiles.h"
 #include "platform/FakeDialUp.h"
 #include "platform/Folders.h"
+#include "platform/ProgramSettings.h"
+#include "platform/RegistrySettings.h"
 #include "postoffice/ReceiveUnit.h"
 #include "session/ScriptedDialogs.h"
 
@@ -228,6 +231,26 @@ TEST_F(ReceiveViewTest, RequirementBoxesStartAtTheStoredEntries)
         EXPECT_EQ(c.includeText, include->currentText().toStdString());
         EXPECT_EQ("Nothing excluded", Find<QComboBox>("DBCExclude")->currentText().toStdString());
     }
+}
+
+TEST_F(ReceiveViewTest, LeavingABoxStoresItsEntryButNotATypedText)
+{
+    Form();
+    auto* include = Find<QComboBox>("DBCInclude");
+    include->setCurrentIndex(1);
+    QFocusEvent leave(QEvent::FocusOut);
+    QCoreApplication::sendEvent(include, &leave);
+    EXPECT_EQ(1, state.Prog.InklIndex);
+    EXPECT_EQ(1, ReadRegistryInteger(BriskoRegistryKey, ProgramSettingsSection, "InklIndex", 0));
+
+    include->setEditText("invoice");
+    QCoreApplication::sendEvent(include, &leave);
+    EXPECT_EQ(1, state.Prog.InklIndex);
+    // The typed text takes part in the rules without being an entry.
+    Find<QAction>("ActInListTransfer")->setEnabled(true);
+    Find<QAction>("ActInListTransfer")->trigger();
+    EXPECT_EQ(-1, form->Workflow().Requirements.IncludeIndex);
+    EXPECT_EQ("invoice", form->Workflow().Requirements.IncludeText);
 }
 
 }  // namespace
