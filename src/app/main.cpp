@@ -6,6 +6,7 @@
 
 #include "app/BriskoApplication.h"
 #include "app/Program.h"
+#include "app/QuitOnSignal.h"
 #include "app/QtDialogs.h"
 #include "mime/msExceptions.h"
 #include "mime/msPump.h"
@@ -21,6 +22,8 @@ const char* const ProgramTitle = "Tarnwel Brisko";
 
 int Run(TBriskoApplication& application, TAppState& state)
 {
+    // Before the socket is made: a signal may come as soon as the socket is seen.
+    TQuitOnSignal quitOnSignal;
     TSingleInstance instance(ProgramTitle);
     if (!instance.Claim(ProgramTitle))
         return 0;
@@ -37,7 +40,7 @@ int Run(TBriskoApplication& application, TAppState& state)
     instance.OnMessage = [&formMain](const std::string&) { formMain.SecondStartRequest(); };
 
     formMain.show();
-    const int result = application.exec();
+    const int result = quitOnSignal.Requested() ? 0 : application.exec();
     instance.OnMessage = nullptr;
     application.OnException = nullptr;
     SetPumpHook(nullptr);

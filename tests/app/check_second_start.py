@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Two starts of the desktop program, offscreen, in a temporary home: the second start hands
 over to the first through the single-instance socket and ends with 0 at once, the first keeps
-running. SIGTERM ends the first: the program has no handler of its own for it, so it ends by
-the signal, and the socket file it leaves is taken over by the next start. Every wait is
-bounded.
+running. SIGTERM ends the first as a closed window would: exit status 0, its socket file and
+hand-over files gone. A socket file that a killed instance leaves is taken over by the next
+start. Every wait is bounded.
 
 Usage: check_second_start.py BRISKO
 """
@@ -40,11 +40,12 @@ class SecondStart(unittest.TestCase):
         root = Path(self.folder.name)
         self.runtime = root / "runtime"  # Qt creates it, mode 0700
         home = root / "home"
+        self.data = root / "data"
         (home / ".local" / "share").mkdir(parents=True)
         self.env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=str(self.runtime),
                         HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
                         XDG_DATA_HOME=str(home / ".local" / "share"), XDG_CACHE_HOME=str(home / ".cache"),
-                        BRISKO_HOME=str(root / "data"), BRISKO_REGISTRY=str(root / "Brisko.registry"))
+                        BRISKO_HOME=str(self.data), BRISKO_REGISTRY=str(root / "Brisko.registry"))
         self.socket = self.runtime / f"Tarnwel-Brisko-{os.getuid()}"
         self.logs = root
         self.started = []
@@ -76,7 +77,7 @@ class SecondStart(unittest.TestCase):
             code = process.wait(timeout=END_SECONDS)
         except subprocess.TimeoutExpired:
             self.fail(f"{name} still runs {END_SECONDS} s after SIGTERM")
-        self.assertEqual(code, -signal.SIGTERM, f"{name}: {self.errors(name)}")
+        self.assertEqual(code, 0, f"{name}: {self.errors(name)}")
         self.assertNotIn("Sanitizer", self.errors(name))
 
     def test_second_start_hands_over_and_ends(self):
@@ -98,15 +99,27 @@ class SecondStart(unittest.TestCase):
         time.sleep(1)
         self.assertIsNone(first.poll(), self.errors("first"))
         self.assertTrue(self.socket.is_socket())
+        hand_over = self.data / "TempHTML.$$$"
+        self.data.mkdir(parents=True, exist_ok=True)
+        hand_over.write_text("left over")
         self.terminate(first, "first")
+        self.assertFalse(self.socket.exists())
+        self.assertFalse(hand_over.exists())
 
-        # Ended by the signal, the first leaves its socket file; nobody answers there, so the
-        # next start takes it over and runs as the first instance.
+    def test_a_start_takes_over_the_socket_of_a_killed_instance(self):
+        first = self.start("first")
+        self.wait_for_socket(first, "first")
+        first.kill()
+        first.wait(timeout=END_SECONDS)
         self.assertTrue(self.socket.is_socket())
-        third = self.start("third")
-        self.assertTrue(wait_until(lambda: third.poll() is not None or self.listening(), START_SECONDS))
-        self.assertIsNone(third.poll(), self.errors("third"))
-        self.terminate(third, "third")
+
+        # Nobody answers at the socket file left behind: the next start runs as the first.
+        second = self.start("second")
+        self.assertTrue(wait_until(lambda: second.poll() is not None or self.listening(), START_SECONDS))
+        self.assertIsNone(second.poll(), self.errors("second"))
+        # A signal that comes while the window may still be in the making ends it cleanly too.
+        self.terminate(second, "second")
+        self.assertFalse(self.socket.exists())
 
     def listening(self):
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
