@@ -47,16 +47,16 @@ TQuitOnSignal::TQuitOnSignal(QObject* parent) : QObject(parent)
     action.sa_handler = SignalArrived;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : QuitSignals)
-        ::sigaction(signal, &action, nullptr);
+    for (int number : QuitSignals)
+        ::sigaction(number, &action, nullptr);
 }
 
 TQuitOnSignal::~TQuitOnSignal()
 {
     if (!notifier_)
         return;
-    for (int signal : QuitSignals)
-        std::signal(signal, SIG_DFL);
+    for (int number : QuitSignals)
+        std::signal(number, SIG_DFL);
     notifier_.reset();
     for (int& end : wakePipe) {
         ::close(end);
