@@ -156,8 +156,10 @@ void TMailModule::LanSessionEnded()
 {
     // Nothing watches a LAN connection, so without this the program would count as online
     // for good after its first session, and "Other entry" would never be offered again.
-    if (resources_ && state_.Client.LANClient && !popSession_ && !smtpSession_)
+    if (resources_ && state_.Client.LANClient && !popSession_ && !smtpSession_ && resources_->Online) {
         resources_->Online = false;
+        window_.SetConnectionDisplay(cdOfflineKeepProgress);
+    }
 }
 
 void TMailModule::POPClientRetrievingMessage()

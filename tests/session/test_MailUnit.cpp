@@ -232,6 +232,7 @@ TEST_F(MailModuleTest, ALanSessionEndsOfflineSoTheNextOneOpensAgain)
         mail->POPClient.Quit();
         EXPECT_TRUE(server.Wait());
         EXPECT_FALSE(resources->Online);
+        EXPECT_EQ(cdOfflineKeepProgress, window.DisplayStates.back());
     }
     const std::vector<std::string>& lines = state.SessionLog.Lines();
     EXPECT_EQ(2, std::count(lines.begin(), lines.end(), "POP3 connection opened"));
