@@ -5,6 +5,8 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "mime/msText.h"
+
 namespace {
 constexpr const char* kErrorName = "00000000.EML";
 
@@ -39,16 +41,6 @@ std::optional<TNamedNumber> SplitName(std::string_view name)
     if (error != std::errc() || end != last || value < INT32_MIN || value > UINT32_MAX)
         return std::nullopt;
     return TNamedNumber{name.substr(0, letters), static_cast<std::uint32_t>(value)};
-}
-
-bool EqualText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
-            return false;
-    return true;
 }
 
 bool TextLess(std::string_view a, std::string_view b)
@@ -133,7 +125,7 @@ bool MailFileNameLess(std::string_view a, std::string_view b)
     if (na.has_value() != nb.has_value())
         return na.has_value();
     if (na) {
-        if (!EqualText(na->Prefix, nb->Prefix))
+        if (!EqualsNoCase(na->Prefix, nb->Prefix))
             return TextLess(na->Prefix, nb->Prefix);
         if (na->Packed != nb->Packed)
             return na->Packed < nb->Packed;
