@@ -1,0 +1,215 @@
+// The receive view against its two workloads, with a 10 ms timer probe that records the
+// longest gap between its ticks (the longest time the event loop was blocked):
+//   bench_receive collect --host H --port P --user U [--mode M]   (password: $BRISKO_PASSWORD)
+//     runs "Collect all eMail" against a POP3 server into the Postoffice of $BRISKO_HOME;
+//   bench_receive list
+//     fills the receive list with the Postoffice of $BRISKO_HOME, then reads the same files
+//     whole, in the same run, as the yardstick.
+// Both print one "key value" line per figure so that bench_receive.sh can table them.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "mime/msExceptions.h"
+#include "mime/msPump.h"
+#include "platform/FakeDialUp.h"
+#include "platform/Folders.h"
+#include "platform/Sound.h"
+#include "postoffice/MailStore.h"
+#include "postoffice/ReceiveUnit.h"
+#include "postoffice/ReceiveWorkflow.h"
+#include "session/ApplyConnectionSet.h"
+#include "session/MailUnit.h"
+#include "session/ResourceUnit.h"
+#include "session/ScriptedDialogs.h"
+#include "session/FakeMainWindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration span)
+{
+    return std::chrono::duration<double>(span).count();
+}
+
+// Ticks every 10 ms; a tick that comes late shows how long the loop could not run it.
+class TBlockProbe {
+public:
+    TBlockProbe()
+    {
+        timer_.setInterval(10);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start()
+    {
+        last_ = Clock::now();
+        longest_ = {};
+        timer_.start();
+    }
+    // The longest gap, the time since the last tick included.
+    double Stop()
+    {
+        Tick();
+        timer_.stop();
+        return Seconds(longest_);
+    }
+
+private:
+    void Tick()
+    {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    Clock::duration longest_{};
+};
+
+class TSilentSounds : public TSoundPlayer {
+public:
+    void PlayWave(int) override {}
+    void PlayStandard(int) override {}
+};
+
+std::string Option(int argc, char** argv, const std::string& name, const std::string& fallback)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (argv[i] == name)
+            return argv[i + 1];
+    return fallback;
+}
+
+// The session pieces a receive view stands on, as the program builds them.
+struct TReceiveSession {
+    TAppState State;
+    TFakeMainWindow Window;
+    TScriptedDialogs Dialogs;
+    TMailModule Mail{State, Window, Dialogs};
+    TResources Resources{State, Window, Dialogs, Mail, std::make_unique<TFakeDialUp>(),
+                         std::make_unique<TSilentSounds>()};
+    TMailStore Store{State, Window};
+
+    TReceiveSession() { Mail.AttachResources(&Resources); }
+    ~TReceiveSession() { Mail.AttachResources(nullptr); }
+    TReceiveSession(const TReceiveSession&) = delete;
+    TReceiveSession& operator=(const TReceiveSession&) = delete;
+};
+
+long long FolderBytes(const std::vector<std::string>& paths)
+{
+    long long total = 0;
+    std::vector<char> buffer(1 << 20);
+    for (const std::string& path : paths) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            continue;
+        std::size_t got;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+            total += static_cast<long long>(got);
+        std::fclose(file);
+    }
+    return total;
+}
+
+int Collect(int argc, char** argv)
+{
+    TReceiveSession session;
+    TClientRec& client = session.State.Client;
+    client.LANClient = true;
+    client.POPServer = Option(argc, argv, "--host", "127.0.0.1");
+    client.POPPort = std::stoi(Option(argc, argv, "--port", "110"));
+    client.UserName = Option(argc, argv, "--user", "bench");
+    const char* password = std::getenv("BRISKO_PASSWORD");
+    client.Password = password ? password : "";
+    client.Timeout = 60;
+    ApplyConnectionSet(client, session.Mail, session.Resources.DialUp(), session.Window);
+    session.Resources.ApplySettings();
+    session.State.Prog.RtrvMode = std::stoi(Option(argc, argv, "--mode", "1"));
+    session.State.MailMaxSize = 1 << 30;
+    TReceiveWorkflow flow(session.State, session.Window, session.Dialogs, session.Mail, session.Resources,
+                          session.Store);
+
+    TBlockProbe probe;
+    probe.Start();
+    const Clock::time_point start = Clock::now();
+    bool completed = false;
+    try {
+        completed = flow.CollectAll();
+    } catch (const Exception& error) {
+        std::cerr << "bench_receive: " << error.ClassName() << ": " << error.Message() << '\n';
+    }
+    const double total = Seconds(Clock::now() - start);
+    const double block = probe.Stop();
+    const int filed = flow.RetrievedCount();
+    std::cout << "collect_messages " << filed << '\n'
+              << "collect_bytes " << FolderBytes(session.Store.IncomingList) << '\n'
+              << "collect_seconds " << total << '\n'
+              << "collect_msg_per_s " << filed / total << '\n'
+              << "collect_max_block_ms " << block * 1000 << '\n'
+              << "collect_list_rows " << flow.Rows.size() << '\n';
+    return completed && filed > 0 ? 0 : 1;
+}
+
+int List()
+{
+    TReceiveSession session;
+    TFormReceive form(session.State, session.Window, session.Dialogs, session.Mail, session.Resources,
+                      session.Store);
+    form.resize(1000, 700);
+    form.show();
+    QCoreApplication::processEvents();
+
+    TBlockProbe probe;
+    probe.Start();
+    const Clock::time_point start = Clock::now();
+    form.Workflow().ReloadPostoffice();
+    // The rows are in the model; the view lays them out when the loop runs.
+    QCoreApplication::processEvents();
+    const double fill = Seconds(Clock::now() - start);
+    const double block = probe.Stop();
+
+    const std::vector<std::string>& paths = session.Store.IncomingList;
+    const Clock::time_point readStart = Clock::now();
+    const long long bytes = FolderBytes(paths);
+    const double read = Seconds(Clock::now() - readStart);
+
+    std::size_t withNames = 0;
+    for (const TReceiveRow& row : form.Workflow().Rows)
+        if (row.Attachments != "None")
+            ++withNames;
+    std::cout << "list_files " << paths.size() << '\n'
+              << "list_rows " << form.Workflow().Rows.size() << '\n'
+              << "list_rows_with_attachments " << withNames << '\n'
+              << "list_fill_seconds " << fill << '\n'
+              << "list_max_block_ms " << block * 1000 << '\n'
+              << "read_whole_bytes " << bytes << '\n'
+              << "read_whole_seconds " << read << '\n';
+    return form.Workflow().Rows.size() == paths.size() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command != "collect" && command != "list") {
+        std::cerr << "usage: bench_receive collect --host H --port P --user U [--mode M] | list\n";
+        return 2;
+    }
+    QApplication application(argc, argv);
+    SetPumpHook([] { QCoreApplication::processEvents(); });
+    CreateMailFolders();
+    const int result = command == "collect" ? Collect(argc, argv) : List();
+    SetPumpHook(nullptr);
+    return result;
+}
