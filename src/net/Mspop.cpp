@@ -3,6 +3,7 @@
 #include "net/Mspop.h"
 
 #include "mime/msExceptions.h"
+#include "net/msWinsock.h"
 
 namespace {
 // The conversion error of the number parser, for a STAT field that is no number.
@@ -94,7 +95,14 @@ std::string TmsPOPClient::ReceiveText(std::int64_t expectedSize)
 {
     TmsMemoryStream received;
     ReceiveDotTerminated(received, expectedSize);
-    return UnstuffDotTerminated(received.Bytes());
+    // A server that closes inside a message leaves a part of it; taken for the whole, it would
+    // be filed, and the message deleted at the server, for good.
+    const std::string& bytes = received.Bytes();
+    const bool complete =
+        bytes == ".\r\n" || (bytes.size() >= 5 && bytes.compare(bytes.size() - 5, 5, "\r\n.\r\n") == 0);
+    if (!complete)
+        TmsWinsock::RaiseSocketError(10054);
+    return UnstuffDotTerminated(bytes);
 }
 
 void TmsPOPClient::RetrieveHeaders()

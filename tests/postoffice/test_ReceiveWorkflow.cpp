@@ -406,6 +406,32 @@ TEST_F(ReceiveWorkflowTest, AnErrorInTheTransferKeepsWhatWasFiledAndDeletesNothi
     EXPECT_EQ(0, window.ProgressValue);
 }
 
+TEST_F(ReceiveWorkflowTest, AConnectionDroppedInsideAMessageLosesNothingAndDeletesNothing)
+{
+    state.Prog.RtrvMode = rmCollectDelete;
+    const std::vector<std::string> messages = {Message("a@example.org", "One"), Message("b@example.org", "Two")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Retr(server, 1, messages[0]);
+    Dele(server, 1);
+    server.Expect("RETR 2").Send("+OK\r\n" + messages[1].substr(0, messages[1].size() / 2)).Close();
+    server.Start();
+    PointAt(server);
+
+    EXPECT_ANY_THROW(flow->CollectAll());
+
+    ASSERT_TRUE(server.Wait());
+    EXPECT_EQ(std::vector<std::string>{}, server.Errors());
+    // The half message is neither filed nor deleted; no QUIT was sent, so the server keeps the
+    // first one as well until a session ends properly.
+    EXPECT_EQ(std::vector<std::string>{messages[0]}, FiledTexts());
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(PostofficeFolder()))
+        ++files;
+    EXPECT_EQ(1u, files);
+}
+
 TEST_F(ReceiveWorkflowTest, NoPasswordStopsBeforeAnyConnection)
 {
     mail->POPClient.SetPassword("");
