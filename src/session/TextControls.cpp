@@ -1,6 +1,7 @@
 #include "TextControls.h"
 
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
@@ -8,11 +9,17 @@
 #include "TextDecoding.h"
 #include "TextLinks.h"
 #include "TextTypes.h"
+#include "platform/AtomicFile.h"
 #include "platform/RtfConverter.h"
 #include "platform/RtfReader.h"
 #include "platform/RtfWriter.h"
 
 namespace {
+// Lines wrap between words; a word longer than the line runs past it. Qt's default would
+// break such a word anywhere, which takes time in the square of the word's length: a body
+// of one endless word would freeze the window.
+constexpr QTextOption::WrapMode kWrapAtWords = QTextOption::WordWrap;
+
 // A received message must not make the viewer fetch anything: remote images would tell the
 // sender that the message was read, and local paths could read devices or private files.
 class TSafeHtmlDocument : public QTextDocument {
@@ -35,20 +42,29 @@ protected:
     }
 };
 
-// Loading is no edit: it starts a fresh undo history and leaves the text unmodified.
-class TFreshLoad {
+// Loading is no edit: it starts a fresh undo history and leaves the text unmodified. It is
+// also one edit block, so that the layout follows once at the end: a cursor that inserts
+// outside a block measures its paragraph after every insertion, which takes time in the
+// square of the paragraph's length.
+class TDocumentLoad {
 public:
-    explicit TFreshLoad(QTextDocument& document) : document_(document) { document_.setUndoRedoEnabled(false); }
-    ~TFreshLoad()
+    explicit TDocumentLoad(QTextDocument& document) : document_(document), cursor_(&document)
     {
+        document_.setUndoRedoEnabled(false);
+        cursor_.beginEditBlock();
+    }
+    ~TDocumentLoad()
+    {
+        cursor_.endEditBlock();
         document_.setUndoRedoEnabled(true);
         document_.setModified(false);
     }
-    TFreshLoad(const TFreshLoad&) = delete;
-    TFreshLoad& operator=(const TFreshLoad&) = delete;
+    TDocumentLoad(const TDocumentLoad&) = delete;
+    TDocumentLoad& operator=(const TDocumentLoad&) = delete;
 
 private:
     QTextDocument& document_;
+    QTextCursor cursor_;
 };
 }  // namespace
 
@@ -56,6 +72,7 @@ std::string PrepareTextControl(QTextEdit& control, int textType)
 {
     const bool rich = textType == ttRichText || textType == ttHtml;
     control.setAcceptRichText(rich);
+    control.setWordWrapMode(kWrapAtWords);
     if (rich)
         control.setLineWrapMode(QTextEdit::WidgetWidth);
     return TextTypeName(textType);
@@ -64,7 +81,7 @@ std::string PrepareTextControl(QTextEdit& control, int textType)
 void LoadControlText(QTextEdit& control, std::string_view bytes, std::string_view charset)
 {
     QTextDocument& document = *control.document();
-    TFreshLoad load(document);
+    TDocumentLoad load(document);
     if (!LooksLikeRtf(bytes))
         control.setPlainText(DecodeBodyText(bytes, charset));
     else if (control.acceptRichText())
@@ -90,6 +107,7 @@ void PrepareHtmlViewer(QTextBrowser& viewer)
         viewer.setDocument(new TSafeHtmlDocument(&viewer));
     viewer.setOpenLinks(false);
     viewer.setOpenExternalLinks(false);
+    viewer.setWordWrapMode(kWrapAtWords);
 }
 
 void ShowHtml(QTextBrowser& viewer, const QString& html)
@@ -103,11 +121,18 @@ bool ImportWithConverter(const std::string& sourceFile, QTextDocument& document)
     std::string rtf;
     if (!ImportWithConverter(sourceFile, rtf))
         return false;
+    TDocumentLoad load(document);
     ReadRtf(rtf, document);
     return true;
 }
 
+std::string DocumentHtml(const QTextDocument& document)
+{
+    return document.toHtml().toStdString();
+}
+
 bool ExportWithConverter(const std::string& targetFile, const QTextDocument& document)
 {
-    return ExportWithConverter(targetFile, WriteRtf(document));
+    ReplaceFileAtomically(targetFile, DocumentHtml(document));
+    return true;
 }

@@ -14,8 +14,9 @@ class QTextEdit;
 
 // Sets the control up for the text type and returns the type's name ("TXT-Text"). Plain
 // text: no rich text is taken in (pasted or dropped formatting becomes plain text). Rich
-// text and HTML: formatting is taken in and lines wrap at the control's width. The text
-// already in the control stays as it is.
+// text and HTML: formatting is taken in and lines wrap at the control's width. Wrapping
+// never breaks a word (an endless word would take minutes to lay out). The text already
+// in the control stays as it is.
 std::string PrepareTextControl(QTextEdit& control, int textType);
 
 // Replaces the control's text the way a rich-text control reads a file: text that begins
@@ -31,14 +32,19 @@ std::string ControlPlainText(const QTextEdit& control);
 
 // Gives the viewer a document that loads nothing from outside (no network, no local files;
 // only images written into the HTML itself as data: URLs) and makes clicked links only
-// report themselves (anchorClicked). Repeating it changes nothing.
+// report themselves (anchorClicked); lines wrap between words only, as in PrepareTextControl.
+// Repeating it changes nothing.
 void PrepareHtmlViewer(QTextBrowser& viewer);
 // PrepareHtmlViewer, then the HTML into the viewer.
 void ShowHtml(QTextBrowser& viewer, const QString& html);
 
-// The HTML file as rich text in the document: false when the file does not exist; raises
-// EFOpenError when it cannot be read.
+// The HTML file as rich text in the document, through the RTF converter, which keeps
+// pictures and other outside resources out: false when the file does not exist; raises
+// EFOpenError when it cannot be read. The document counts as unmodified afterwards.
 bool ImportWithConverter(const std::string& sourceFile, QTextDocument& document);
-// The document's rich text as an HTML file (UTF-8); raises EFCreateError when it cannot be
+// The document's rich text as HTML (UTF-8). The document is rich text already, so Qt writes
+// it directly rather than through RTF and back.
+std::string DocumentHtml(const QTextDocument& document);
+// DocumentHtml as a file, written in one step; raises EFCreateError when it cannot be
 // written, true otherwise.
 bool ExportWithConverter(const std::string& targetFile, const QTextDocument& document);

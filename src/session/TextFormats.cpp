@@ -121,5 +121,5 @@ std::string EditorRtfText(const QTextEdit& control)
 
 std::string EditorHtmlText(const QTextEdit& control)
 {
-    return RtfToHtml(ControlRtf(control));
+    return DocumentHtml(*control.document());
 }

@@ -121,6 +121,9 @@ std::vector<TTextLink> FindLinks(QStringView text)
 
 void MarkLinks(QTextDocument& document)
 {
+    // One edit for all links: the layout follows once, not after every link.
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
         for (const TTextLink& link : FindLinks(text)) {
@@ -138,4 +141,5 @@ void MarkLinks(QTextDocument& document)
             cursor.mergeCharFormat(format);
         }
     }
+    edit.endEditBlock();
 }
