@@ -8,7 +8,6 @@
 #include <QTextEdit>
 
 #include "platform/RtfConverter.h"
-#include "platform/RtfReader.h"
 #include "session/Dialogs.h"
 
 void LocateHtmlConverter(TTextState& state)

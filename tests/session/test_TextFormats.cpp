@@ -179,6 +179,24 @@ TEST_F(TextFormatsTest, ConversionsBetweenTheTypesKeepTextStylesAndLinks)
     EXPECT_EQ(again.toPlainText(), QStringLiteral(u"line one\nGrüße {x} \\y"));
 }
 
+TEST_F(TextFormatsTest, ConverterFilesIntoAndOutOfADocument)
+{
+    QTextDocument document;
+    EXPECT_FALSE(ImportWithConverter((home_.Folder() / "missing.htm").string(), document));
+    fs::create_directories(home_.Folder());
+    const std::string page = (home_.Folder() / "page.htm").string();
+    std::ofstream(page, std::ios::binary) << StyledHtml << "<img src=\"/dev/zero\">";
+    ASSERT_TRUE(ImportWithConverter(page, document));
+    ExpectStyledText(document);
+    EXPECT_FALSE(document.isModified());
+
+    const std::string exported = (home_.Folder() / "out.htm").string();
+    ASSERT_TRUE(ExportWithConverter(exported, document));
+    QTextDocument again;
+    again.setHtml(QString::fromStdString(ReadFile(exported)));
+    ExpectStyledText(again);
+}
+
 TEST_F(TextFormatsTest, OutgoingToEditorAndBackForPlainAndRichText)
 {
     QTextEdit outgoing;
