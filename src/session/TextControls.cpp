@@ -82,12 +82,18 @@ void LoadControlText(QTextEdit& control, std::string_view bytes, std::string_vie
 {
     QTextDocument& document = *control.document();
     TDocumentLoad load(document);
-    if (!LooksLikeRtf(bytes))
+    if (!LooksLikeRtf(bytes)) {
         control.setPlainText(DecodeBodyText(bytes, charset));
-    else if (control.acceptRichText())
+    } else if (control.acceptRichText()) {
         ReadRtf(bytes, document);
-    else
-        control.setPlainText(RtfToPlainText(bytes));
+    } else {
+        QTextDocument rich;
+        {
+            TDocumentLoad richLoad(rich);
+            ReadRtf(bytes, rich);
+        }
+        control.setPlainText(rich.toPlainText());
+    }
     MarkLinks(document);
 }
 

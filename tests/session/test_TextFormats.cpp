@@ -355,6 +355,7 @@ TEST_F(TextFormatsTest, HostileBodiesNeverCrash)
         {"huge rtf numbers", "{\\rtf1 \\fs99999999999999 \\u-99999999999 \\cf4294967296 x}", "text/rtf"},
         {"truncated rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0", "text/rtf"},
         {"rtf of closing braces", "{\\rtf1" + std::string(100000, '}'), "text/rtf"},
+        {"rtf paragraph of 40,000 runs", "{\\rtf1 " + Repeat("{\\b a}{\\i b}", 20000) + "}", "text/rtf"},
         // Qt's HTML reader takes time in the square of the nesting depth: deeper is only slower.
         {"deeply nested html", "<html>" + Repeat("<div><b>", 4000) + "x", "text/html"},
         {"local device in html", "<html><img src=\"/dev/zero\" width=10 height=10><img src=\"file:///dev/urandom\"></html>",
@@ -373,6 +374,7 @@ TEST_F(TextFormatsTest, HostileBodiesNeverCrash)
         FillBody(message, c.body, c.contentType);
         const int type = DetectTextType(message);
         ShowRtfBody(control_, message, type);
+        ShowRtfBody(control_, message, ttPlainText);
         ShowHtmlBody(viewer_, control_, message);
         EXPECT_FALSE(EditorHtmlText(control_).empty());
         SaveBodyAndEditor(control_, message);
