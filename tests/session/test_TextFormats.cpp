@@ -203,13 +203,13 @@ TEST_F(TextFormatsTest, OutgoingToEditorAndBackForPlainAndRichText)
     outgoing.setAcceptRichText(true);
     LoadControlText(outgoing, StyledRtf);
     SaveEditorToHandover(outgoing);
-    ASSERT_TRUE(fs::exists(TempHtmlFile()));
+    ASSERT_TRUE(HandoverFileExists(TempHtmlFile()));
     EXPECT_TRUE(ReadFile(TempHtmlFile()).starts_with("{\\rtf"));
 
     PrepareTextControl(control_, ttRichText);
     ASSERT_TRUE(LoadHandoverIntoEditor(control_));
     ExpectStyledText(*control_.document());
-    EXPECT_FALSE(fs::exists(TempHtmlFile()));
+    EXPECT_FALSE(HandoverFileExists(TempHtmlFile()));
 
     // The editor left without changes hands nothing back: the outgoing text stays.
     EXPECT_FALSE(LoadHandoverIntoEditor(outgoing));
