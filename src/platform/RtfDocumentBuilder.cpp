@@ -7,6 +7,14 @@ RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument& document) : cursor_(&docum
 {
     document.clear();
     cursor_ = QTextCursor(&document);
+    // One edit block for the whole document: otherwise the document lays out its paragraph
+    // again after every run of text, which takes minutes on a paragraph of many small runs.
+    cursor_.beginEditBlock();
+}
+
+RtfDocumentBuilder::~RtfDocumentBuilder()
+{
+    cursor_.endEditBlock();
 }
 
 void RtfDocumentBuilder::OpenParagraph()

@@ -27,6 +27,9 @@ class RtfDocumentBuilder {
 public:
     // Empties `document` and writes into it.
     explicit RtfDocumentBuilder(QTextDocument& document);
+    ~RtfDocumentBuilder();
+    RtfDocumentBuilder(const RtfDocumentBuilder&) = delete;
+    RtfDocumentBuilder& operator=(const RtfDocumentBuilder&) = delete;
 
     void AddText(const QString& text, const QTextCharFormat& format);
     // Ends the current paragraph; `item` is null for a paragraph outside lists.
