@@ -4,7 +4,10 @@
 //     runs "Collect all eMail" against a POP3 server into the Postoffice of $BRISKO_HOME;
 //   bench_receive list
 //     fills the receive list with the Postoffice of $BRISKO_HOME, then reads the same files
-//     whole, in the same run, as the yardstick.
+//     whole, in the same run, as the yardstick;
+//   bench_receive check FILE...
+//     reads every file whole and as the list reads it, and counts the files whose headers,
+//     priority or attachment names differ (there must be none).
 // Both print one "key value" line per figure so that bench_receive.sh can table them.
 #include <chrono>
 #include <cstdio>
@@ -22,6 +25,8 @@
 #include "platform/FakeDialUp.h"
 #include "platform/Folders.h"
 #include "platform/Sound.h"
+#include "mime/msStreams.h"
+#include "postoffice/HeaderScan.h"
 #include "postoffice/MailStore.h"
 #include "postoffice/ReceiveUnit.h"
 #include "postoffice/ReceiveWorkflow.h"
@@ -197,13 +202,57 @@ int List()
     return form.Workflow().Rows.size() == paths.size() ? 0 : 1;
 }
 
+// What a receive row is made of, as one comparable text.
+std::string RowSource(TmsMessage& message)
+{
+    std::string source = std::to_string(static_cast<int>(message.Priority())) + "\n";
+    for (const std::string& line : message.Headers())
+        source += line + "\n";
+    for (std::size_t i = 0; i < message.Attachments().Count(); ++i)
+        source += "name " + message.Attachments().Items(i).FileName() + "\n";
+    return source;
+}
+
+std::string LoadedRowSource(const std::string& text)
+{
+    TmsMessage message;
+    try {
+        message.LoadFromBytes(text);
+    } catch (const Exception& error) {
+        return std::string("error ") + error.Message();
+    }
+    return RowSource(message);
+}
+
+int Check(int argc, char** argv)
+{
+    long long whole = 0;
+    long long listed = 0;
+    int differ = 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string text = ReadFileBytes(argv[i]);
+        const std::string reduced = ReadListingText(argv[i]);
+        whole += static_cast<long long>(text.size());
+        listed += static_cast<long long>(reduced.size());
+        if (LoadedRowSource(text) != LoadedRowSource(reduced)) {
+            ++differ;
+            std::cerr << "differs: " << argv[i] << '\n';
+        }
+    }
+    std::cout << "check_files " << argc - 2 << "\ncheck_differ " << differ << "\ncheck_whole_bytes " << whole
+              << "\ncheck_listed_bytes " << listed << '\n';
+    return differ == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "check")
+        return Check(argc, argv);
     if (command != "collect" && command != "list") {
-        std::cerr << "usage: bench_receive collect --host H --port P --user U [--mode M] | list\n";
+        std::cerr << "usage: bench_receive collect --host H --port P --user U [--mode M] | list | check FILE...\n";
         return 2;
     }
     QApplication application(argc, argv);

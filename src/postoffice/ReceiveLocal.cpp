@@ -8,6 +8,7 @@
 
 #include "mime/msExceptions.h"
 #include "platform/Folders.h"
+#include "postoffice/HeaderScan.h"
 #include "postoffice/MailFileOps.h"
 #include "postoffice/TransList.h"
 
@@ -78,7 +79,9 @@ bool TReceiveWorkflow::AddMailFileRow(const std::string& path, TmsMessage& messa
     const auto size = static_cast<long long>(fs::file_size(path, sizeError));
     window_.SetStatusPanel(spMessage, "Load: " + fs::path(path).filename().string() + ", " + std::to_string(size) + "bytes");
     try {
-        message.LoadFromFile(path);
+        // The row shows no body and no attachment data: the reader skips their lines.
+        message.Clear();
+        message.LoadFromBytes(ReadListingText(path));
     } catch (const Exception&) {
         return false;
     }

@@ -1,0 +1,16 @@
+// The text of a message file as the receive list needs it: the reader gives the same headers,
+// priority and attachment names for it as for the whole file, without decoding attachment data.
+#pragma once
+
+#include <string>
+
+// `text` without the lines that can only be encoded data: lines of base64 characters alone,
+// outside every header block and uuencoded section. Those lines never end a part, start a
+// file or fail to decode, so the parts and their names stay as they were; every kept line
+// ends in CR LF. A message with a part in the x-uue transfer encoding is returned whole,
+// since its data lines are read as uuencode, which refuses some base64 characters.
+std::string ListingText(std::string text);
+
+// ListingText of the file, read in pieces so that a large message is never held whole.
+// Raises EFOpenError when the file cannot be read.
+std::string ReadListingText(const std::string& path);
