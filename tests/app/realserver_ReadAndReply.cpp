@@ -161,7 +161,38 @@ protected:
         EXPECT_EQ(Form().CurrentView(), vmShow);
     }
 
+    // Opens the row of a message carrying a locked extension, answers the question with Yes
+    // and ends the quarantine dialog with `button` once it is up, without blocking on it.
+    // Whether the dialog was shown.
+    bool OpenIntoQuarantine(const std::string& subject, const char* button, const std::string& screenshot)
+    {
+        dialogs.Answer(mrYes);
+        bool shown = false;
+        QTimer watcher;
+        watcher.setInterval(50);
+        QObject::connect(&watcher, &QTimer::timeout, &Form(), [&] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal || modal->objectName() != "FormQuar" || !modal->isVisible())
+                return;
+            watcher.stop();
+            shown = true;
+            heldSender = modal->findChild<QLineEdit*>("EditFromAdres")->text().toStdString();
+            if (!screenshot.empty())
+                SaveScreenshot(*modal, screenshot);
+            modal->findChild<QPushButton*>(button)->click();
+        });
+        watcher.start();
+        OpenRow(subject);
+        for (int i = 0; i < 40 && !shown; ++i)
+            PumpEventsFor(50);
+        watcher.stop();
+        EXPECT_TRUE(dialogs.Asked("eMail identified as suspicious!\rMove into quarantine?"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        return shown;
+    }
+
     nettest::RealServers servers;
+    std::string heldSender;
     TestHome home{"readandreply"};
     TAppState state;
     TScriptedDialogs dialogs;
@@ -241,29 +272,7 @@ TEST_F(ReadAndReplyOnDovecot, CollectedMailIsListedOpenedQuarantinedAndAnswered)
     // until it is kept.
     const std::string invoiceFile = model->item(RowOf("Your invoice"), 6)->text().toStdString();
     dialogs.Clear();
-    dialogs.Answer(mrYes);
-    bool quarantineShown = false;
-    std::string heldSender;
-    QTimer watcher;
-    watcher.setInterval(50);
-    QObject::connect(&watcher, &QTimer::timeout, &Form(), [&] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!modal || modal->objectName() != "FormQuar" || !modal->isVisible())
-            return;
-        watcher.stop();
-        quarantineShown = true;
-        if (auto* from = modal->findChild<QLineEdit*>("EditFromAdres"))
-            heldSender = from->text().toStdString();
-        SaveScreenshot(*modal, "ReadAndReply-FormQuar");
-        modal->findChild<QPushButton*>("BtnKeekEnd")->click();
-    });
-    watcher.start();
-    OpenRow("Your invoice");
-    for (int i = 0; i < 40 && !quarantineShown; ++i)
-        PumpEventsFor(50);
-    watcher.stop();
-    EXPECT_TRUE(dialogs.Asked("eMail identified as suspicious!\rMove into quarantine?"));
-    EXPECT_TRUE(quarantineShown);
+    EXPECT_TRUE(OpenIntoQuarantine("Your invoice", "BtnKeekEnd", "ReadAndReply-FormQuar"));
     EXPECT_EQ(heldSender, "mallory@example.net");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // Kept: the file stays, and no attachment of it was written.
@@ -278,8 +287,9 @@ TEST_F(ReadAndReplyOnDovecot, CollectedMailIsListedOpenedQuarantinedAndAnswered)
     QCoreApplication::processEvents();
     const std::string reply = ReadFile(DataRootFile("Reply.EML"));
     EXPECT_NE(reply.find("\r\nSubject: Re: Lunch on Friday\r\n"), std::string::npos) << reply;
-    EXPECT_NE(reply.find("\r\nTo: "), std::string::npos) << reply;
-    EXPECT_NE(reply.find("ann@example.org"), std::string::npos) << reply;
+    const std::size_t to = reply.find("\r\nTo:");
+    ASSERT_NE(to, std::string::npos) << reply;
+    EXPECT_NE(reply.substr(to, reply.find("\r\n", to + 2) - to).find("<ann@example.org>"), std::string::npos) << reply;
     EXPECT_NE(reply.find("Reply to sender, Subject: \"Lunch on Friday\", begin"), std::string::npos) << reply;
     EXPECT_NE(reply.find("Shall we meet at noon?"), std::string::npos) << reply;
     EXPECT_EQ(state.CurrentMailFile, DataRootFile("Reply.EML"));
@@ -288,6 +298,29 @@ TEST_F(ReadAndReplyOnDovecot, CollectedMailIsListedOpenedQuarantinedAndAnswered)
     EXPECT_EQ(Form().CurrentView(), vmSend);
     EXPECT_TRUE(dialogs.Calls().empty());
     SaveScreenshot(Form(), "ReadAndReply-Reply");
+}
+
+TEST_F(ReadAndReplyOnDovecot, ADestroyedSuspiciousMessageLeavesThePostoffice)
+{
+    const std::string text = MailWithAttachment("Mallory <mallory@example.net>", "Your invoice", "invoice.exe",
+                                                "application/octet-stream", "TVogZmFrZSBwcm9ncmFt");
+    servers.LoadMessages({text});
+    ActivateLanSet();
+    state.Prog.RtrvMode = rmCollectDelete;
+    Form().SwitchView(vmReceive);
+    Form().findChild<QAbstractButton*>("BtnCollectAll")->click();
+    ASSERT_EQ(program->MailStore().IncomingList.size(), 1u);
+    const std::string file = program->MailStore().IncomingList.front();
+    ASSERT_EQ(ReadFile(file), text);
+
+    dialogs.Clear();
+    dialogs.Answer(mrYes);  // the confirmation of "destroy"; the helper queues the Yes to the question
+    EXPECT_TRUE(OpenIntoQuarantine("Your invoice", "BtnClearClose", {}));
+    EXPECT_TRUE(dialogs.Asked("Delete unrecoverable from memory and hard disk?"));
+    EXPECT_EQ(heldSender, "mallory@example.net");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(AttachmentsFolder() + "invoice.exe"));
+    EXPECT_TRUE(program->MailStore().IncomingList.empty());
 }
 
 }  // namespace
