@@ -314,7 +314,7 @@ TEST_F(ReadAndReplyOnDovecot, ADestroyedSuspiciousMessageLeavesThePostoffice)
     ASSERT_EQ(ReadFile(file), text);
 
     dialogs.Clear();
-    dialogs.Answer(mrYes);  // the confirmation of "destroy"; the helper queues the Yes to the question
+    dialogs.Answer(mrYes);  // with the helper's: Yes to the question and to the confirmation of "destroy"
     EXPECT_TRUE(OpenIntoQuarantine("Your invoice", "BtnClearClose", {}));
     EXPECT_TRUE(dialogs.Asked("Delete unrecoverable from memory and hard disk?"));
     EXPECT_EQ(heldSender, "mallory@example.net");
