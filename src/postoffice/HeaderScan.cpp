@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -32,7 +34,7 @@ bool IsBase64Char(unsigned char c)
 }
 
 // The first byte in [p, end) that is no base64 character, or end.
-const char* SkipBase64(const char* p, const char* end)
+const char* SkipBase64Portable(const char* p, const char* end)
 {
 #if defined(__SSE2__)
     // Every base64 character is below 128, so the signed comparisons reject the rest.
@@ -61,6 +63,44 @@ const char* SkipBase64(const char* p, const char* end)
     return p;
 }
 
+#if defined(__x86_64__)
+// The same, thirty-two bytes at a time.
+__attribute__((target("avx2"))) const char* SkipBase64Avx2(const char* p, const char* end)
+{
+    const __m256i caseBit = _mm256_set1_epi8(0x20);
+    const __m256i beforeA = _mm256_set1_epi8('a' - 1);
+    const __m256i afterZ = _mm256_set1_epi8('z' + 1);
+    const __m256i before0 = _mm256_set1_epi8('0' - 1);
+    const __m256i after9 = _mm256_set1_epi8('9' + 1);
+    const __m256i plus = _mm256_set1_epi8('+');
+    const __m256i slash = _mm256_set1_epi8('/');
+    while (end - p >= 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i lower = _mm256_or_si256(block, caseBit);
+        const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lower, beforeA), _mm256_cmpgt_epi8(afterZ, lower));
+        const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(block, before0), _mm256_cmpgt_epi8(after9, block));
+        const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(block, plus), _mm256_cmpeq_epi8(block, slash));
+        const auto valid = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(letter, digit), sign)));
+        if (valid != 0xFFFFFFFFu)
+            return p + std::countr_one(valid);
+        p += 32;
+    }
+    return SkipBase64Portable(p, end);
+}
+
+const char* SkipBase64(const char* p, const char* end)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? SkipBase64Avx2(p, end) : SkipBase64Portable(p, end);
+}
+#else
+const char* SkipBase64(const char* p, const char* end)
+{
+    return SkipBase64Portable(p, end);
+}
+#endif
+
 const char* FindLineEnd(const char* p, const char* end)
 {
     while (p != end && *p != '\r' && *p != '\n')
@@ -68,11 +108,10 @@ const char* FindLineEnd(const char* p, const char* end)
     return p;
 }
 
-bool MentionsUUEncoding(std::string_view line)
+bool Mentions(std::string_view line, std::string_view lowerWord)
 {
-    constexpr std::string_view kName = "x-uue";
-    for (std::size_t at = 0; at + kName.size() <= line.size(); ++at)
-        if ((line[at] == 'x' || line[at] == 'X') && StartsWithNoCase(line.substr(at), kName))
+    for (std::size_t at = 0; at + lowerWord.size() <= line.size(); ++at)
+        if ((line[at] | 0x20) == lowerWord[0] && StartsWithNoCase(line.substr(at), lowerWord))
             return true;
     return false;
 }
@@ -82,6 +121,18 @@ bool IsUUEndLine(std::string_view line)
 {
     const std::string_view trimmed = TrimView(line);
     return trimmed == "`" || EqualsNoCase(trimmed, "end");
+}
+
+// A line of a uuencoded section that can only be data: every byte one the uudecoder accepts,
+// and no line that starts or ends a file or may be a boundary.
+bool IsUUDataLine(std::string_view line)
+{
+    if (line.empty() || line.front() == '-' || line == ".")
+        return false;
+    for (char c : line)
+        if (c < ' ' || c > '`')
+            return false;
+    return !IsUUEndLine(line) && !IsUUBeginLine(line);
 }
 
 // Keeps the lines of a text handed over in pieces; remembers whether the line at hand may
@@ -117,12 +168,18 @@ private:
     {
         if (base64Only && !inHeaders_ && !inUUSection_ && !(line.size() == 3 && EqualsNoCase(line, "end")))
             return;
-        if (inHeaders_ && MentionsUUEncoding(line)) {
+        if (inUUSection_ && !inHeaders_ && uuDataDroppable_ && IsUUDataLine(line))
+            return;
+        if (inHeaders_ && Mentions(line, "x-uue")) {
             wholeNeeded_ = true;
             return;
         }
+        // Only where the uudecoder alone reads the lines after a "begin" line: in parts or in
+        // a base64 body another decoder would judge them.
+        if (inMessageHeaders_ && (Mentions(line, "multipart") || Mentions(line, "base64")))
+            uuDataDroppable_ = false;
         if (line.empty())
-            inHeaders_ = false;
+            inHeaders_ = inMessageHeaders_ = false;
         else if (line.front() == '-')
             inHeaders_ = true;
         if (IsUUBeginLine(line))
@@ -135,7 +192,9 @@ private:
 
     // The message's header block comes first; a part's follows a line that may be a boundary.
     bool inHeaders_ = true;
+    bool inMessageHeaders_ = true;
     bool inUUSection_ = false;
+    bool uuDataDroppable_ = true;
     bool wholeNeeded_ = false;
     std::string kept_;
 };

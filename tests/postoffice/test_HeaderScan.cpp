@@ -16,10 +16,15 @@
 
 namespace {
 
+// What a receive row is made of, or the error that keeps the message out of the list.
 std::string RowSource(const std::string& text)
 {
     TmsMessage message;
-    message.LoadFromBytes(text);
+    try {
+        message.LoadFromBytes(text);
+    } catch (const Exception& error) {
+        return "error " + error.Message();
+    }
     std::string source = std::to_string(static_cast<int>(message.Priority())) + "\n";
     for (const std::string& line : message.Headers())
         source += line + "\n";
@@ -59,6 +64,13 @@ const ScanCase kCases[] = {
     {"UUFileWithInvalidCharacters",
      "Subject: uu\r\n\r\nText\r\n\r\nbegin 644 file.bin\r\nMabcdefghijklmnop\r\n`\r\nend\r\nbegin 644 two.bin\r\n"
      "M" + std::string(60, 'A') + "\r\n`\r\nend\r\n"},
+    {"UUBeginInATextPartBeforeBadBase64",
+     "Subject: mixed\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+     "Content-Type: text/plain\r\n\r\nbegin 644 x.bin\r\nM!!!!\r\n--b\r\nContent-Type: image/gif; name=g.gif\r\n"
+     "Content-Transfer-Encoding: base64\r\n\r\nR0LG!!!!\r\n--b--\r\n"},
+    {"UUInABase64TextBody",
+     "Subject: b64\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+     "SGVsbG8=\r\nbegin 644 xbin\r\nM!!!!\r\n`\r\nend\r\n"},
     {"XUUEPartWithInvalidCharacters",
      "Subject: x\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
      "Content-Type: text/plain\r\n\r\nhi\r\n--b\r\nContent-Type: application/octet-stream; name=f.bin\r\n"
