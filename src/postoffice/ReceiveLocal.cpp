@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "mime/msExceptions.h"
+#include "mime/msPump.h"
 #include "platform/Folders.h"
 #include "postoffice/HeaderScan.h"
 #include "postoffice/MailFileOps.h"
@@ -15,6 +16,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Enough work units for the pump to look at the clock after every file.
+constexpr std::size_t kPumpUnitsPerFile = 16384;
 
 bool IsEmlFile(const std::string& path)
 {
@@ -66,6 +70,8 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
             // One bad file must not hide the others; the log says which one failed.
             state_.SessionLog.Add(path + ": " + error.what());
         }
+        // The listing text of a large file is read without the decoder's pumping.
+        PumpWork(kPumpUnitsPerFile);
     }
     window_.SetBusyCursor(false);
     Changed();
