@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -78,7 +79,7 @@ bool RenameNoReplace(const std::string& temp, const std::string& path)
 
 // Writes the temporary file and flushes it; its path, or raises after removing it.
 std::string WriteTempFile(const std::string& folder, const std::string& prefix, const std::string& bytes,
-                          const std::string& shownPath)
+                          const std::string& shownPath, bool durable)
 {
     // A leading dot keeps the file out of every listing mask while it is being written.
     std::string pattern = folder + ".ms" + prefix + ".XXXXXX";
@@ -87,7 +88,7 @@ std::string WriteTempFile(const std::string& folder, const std::string& prefix, 
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         Fail(shownPath, errno);
-    bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = WriteAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
@@ -112,14 +113,14 @@ void SyncFolder(const std::string& folder)
 }  // namespace
 
 std::string WriteNewMailFile(const std::string& folderPath, const std::string& prefix, const std::string& bytes,
-                             std::time_t now)
+                             std::time_t now, bool durable)
 {
     std::string folder = folderPath.empty() || folderPath.back() == '/' ? folderPath : folderPath + "/";
     std::string name = NextMailFileName(now);
     std::string firstPath = folder + prefix + name;
     if (prefix.find('/') != std::string::npos || prefix.find('\0') != std::string::npos)
         Fail(firstPath, EINVAL);
-    std::string temp = WriteTempFile(folder, prefix, bytes, firstPath);
+    std::string temp = WriteTempFile(folder, prefix, bytes, firstPath, durable);
     std::unordered_set<std::string> taken = TakenNames(folder);
     int lostRaces = 0;
     // Every pass either skips a name of `taken` or loses a race, so the loop is bounded.
@@ -130,7 +131,8 @@ std::string WriteNewMailFile(const std::string& folderPath, const std::string& p
         }
         std::string path = folder + prefix + name;
         if (RenameNoReplace(temp, path)) {
-            SyncFolder(folder);
+            if (durable)
+                SyncFolder(folder);
             return path;
         }
         int error = errno;
@@ -143,4 +145,22 @@ std::string WriteNewMailFile(const std::string& folderPath, const std::string& p
     }
     ::unlink(temp.c_str());
     Fail(firstPath, EEXIST);
+}
+
+void FlushMailFiles(const std::vector<std::string>& paths)
+{
+    std::set<std::string> folders;
+    for (const std::string& path : paths) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            Fail(path, error);
+        }
+        ::close(fd);
+        folders.insert(path.substr(0, path.find_last_of('/') + 1));
+    }
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
 }

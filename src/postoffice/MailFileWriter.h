@@ -4,11 +4,18 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Writes `bytes` as folder + prefix + NextMailFileName(now), taking the following numbers while
 // a name is taken (names compared without regard to case). The bytes go to a temporary file
 // in `folder`, are flushed to disk, get their name in one step that never replaces a file, and
 // the folder is flushed; only then does this return the full path. Raises EFCreateError with
 // the system's reason when any step fails, leaving no file behind.
+// With `durable` false nothing is flushed: the caller flushes with FlushMailFiles before it
+// relies on the files (a POP3 session commits its deletions only when it ends).
 std::string WriteNewMailFile(const std::string& folder, const std::string& prefix, const std::string& bytes,
-                             std::time_t now);
+                             std::time_t now, bool durable = true);
+
+// Flushes the files and then their folders to disk. Raises EFCreateError with the system's
+// reason when one cannot be flushed.
+void FlushMailFiles(const std::vector<std::string>& paths);

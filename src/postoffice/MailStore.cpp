@@ -97,13 +97,29 @@ bool TMailStore::ListOutgoing()
 
 std::string TMailStore::FileIncomingMessage(const std::string& messageText, int index)
 {
-    std::string path = WriteNewMailFile(PostofficeFolder(), "E", messageText, Clock());
+    std::string path = WriteNewMailFile(PostofficeFolder(), "E", messageText, Clock(), !transfer_);
+    if (transfer_)
+        unflushed_.push_back(path);
     IncomingList.push_back(path);
     std::string text =
         "eMail " + std::to_string(index + 1) + " filed as " + path.substr(path.find_last_of('/') + 1);
     window_.SetStatusPanel(spMessage, text);
     state_.SessionLog.Add(text);
     return path;
+}
+
+void TMailStore::BeginTransfer()
+{
+    transfer_ = true;
+    unflushed_.clear();
+}
+
+void TMailStore::FlushTransfer()
+{
+    transfer_ = false;
+    std::vector<std::string> paths;
+    paths.swap(unflushed_);
+    FlushMailFiles(paths);
 }
 
 std::string TMailStore::FileMessage(TmsMessage& message, const std::string& folder, const std::string& prefix)

@@ -50,9 +50,16 @@ public:
 
     // Files the text of a received message exactly as the server sent it as a new "E" file
     // of the Postoffice, appends it to the incoming list and reports "eMail %d filed as %s"
-    // (index + 1) in the status panel and the session log. The file is on disk when this
-    // returns, so the message may then be deleted at the server. Raises EFCreateError.
+    // (index + 1) in the status panel and the session log. Outside a transfer the file is on
+    // disk when this returns. Raises EFCreateError.
     std::string FileIncomingMessage(const std::string& messageText, int index);
+    // During a POP3 transfer the filed messages are flushed to disk together, before the
+    // session ends and commits its deletions: one flush per message would cost more than
+    // the transfer. Between BeginTransfer and FlushTransfer FileIncomingMessage flushes nothing.
+    void BeginTransfer();
+    // Flushes what was filed since BeginTransfer; raises EFCreateError when that fails, and
+    // the caller must then end the session without committing its deletions.
+    void FlushTransfer();
     // Writes `message` through the message writer as a new file of `folder` named `prefix` +
     // number ("S" for the queue and the sent messages); returns its path. Raises the
     // writer's errors and EFCreateError.
@@ -66,6 +73,8 @@ private:
     TAppState& state_;
     TMainWindowPort& window_;
     std::string lastMoveFolder_;
+    bool transfer_ = false;
+    std::vector<std::string> unflushed_;
 };
 
 // The message counter text: "3 eMail at Postoffice".

@@ -249,6 +249,7 @@ bool TReceiveWorkflow::TransferServerMail()
     if (count > 0)
         store_.IncomingList.clear();
     std::exception_ptr failure;
+    store_.BeginTransfer();
     try {
         for (long i = 0; i < count && static_cast<std::size_t>(i) < Rows.size(); ++i) {
             pop.SetCurrentMessage(i);
@@ -269,7 +270,7 @@ bool TReceiveWorkflow::TransferServerMail()
             row.Mode = decision.Mode;
             if (decision.Action == raRetrieveDelete || decision.Action == raRetrieveLeave) {
                 pop.Retrieve();
-                // The file is on the disk before the server hears DELE.
+                // Filed before the server hears DELE, and flushed before QUIT commits it.
                 store_.FileIncomingMessage(pop.MessageText(), static_cast<int>(i));
                 // Counted once filed, so a failing retrieval is not reported as downloaded.
                 ++retrieved_;
@@ -290,7 +291,18 @@ bool TReceiveWorkflow::TransferServerMail()
 
 void TReceiveWorkflow::FinishTransfer(std::exception_ptr& failure)
 {
-    // QUIT commits the deletions; every message marked was filed first.
+    bool flushed = true;
+    try {
+        store_.FlushTransfer();
+    } catch (...) {
+        flushed = false;
+        if (!failure)
+            failure = std::current_exception();
+    }
+    // QUIT commits the deletions; every message marked was filed and is on the disk. When the
+    // files could not be flushed the session ends without QUIT, so the server deletes nothing.
+    if (!flushed)
+        mail_.POPClient.Disconnect();
     if (mail_.POPClient.Connected()) {
         try {
             QuitSession();

@@ -142,6 +142,23 @@ TEST_F(MailStoreTest, FailedFilingRaisesAndChangesNothing)
     EXPECT_TRUE(state_.SessionLog.Empty());
 }
 
+TEST_F(MailStoreTest, ATransferFlushesItsFilesTogetherAndReportsAFileItCannotFlush)
+{
+    store_.BeginTransfer();
+    const std::string first = store_.FileIncomingMessage("1", 0);
+    const std::string second = store_.FileIncomingMessage("2", 1);
+    EXPECT_EQ(ReadFile(first), "1");
+    store_.FlushTransfer();
+
+    store_.BeginTransfer();
+    const std::string gone = store_.FileIncomingMessage("3", 2);
+    fs::remove(gone);
+    EXPECT_THROW(store_.FlushTransfer(), EFCreateError);
+    // After the transfer every filing is flushed on its own again.
+    EXPECT_EQ(ReadFile(store_.FileIncomingMessage("4", 3)), "4");
+    EXPECT_EQ(ReadFile(second), "2");
+}
+
 TEST_F(MailStoreTest, WrittenMessagesGoThroughTheWriter)
 {
     TmsMessage message;
