@@ -2,10 +2,12 @@
 #include "postoffice/MailFileWriter.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <set>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "mime/msExceptions.h"
+#include "mime/msPump.h"
 #include "postoffice/MailFileNames.h"
 
 namespace {
@@ -150,17 +153,27 @@ std::string WriteNewMailFile(const std::string& folderPath, const std::string& p
 void FlushMailFiles(const std::vector<std::string>& paths)
 {
     std::set<std::string> folders;
-    for (const std::string& path : paths) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            const int error = errno;
-            if (fd >= 0)
-                ::close(fd);
-            Fail(path, error);
-        }
-        ::close(fd);
+    for (const std::string& path : paths)
         folders.insert(path.substr(0, path.find_last_of('/') + 1));
+    // One flush of the file system writes every file and name at once; a flush per file would
+    // wait for the disk a thousand times. The flush runs beside the window, which keeps
+    // processing its events meanwhile.
+    for (const std::string& folder : folders) {
+        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            Fail(folder, errno);
+        std::future<int> flushed = std::async(std::launch::async, [dir] { return ::syncfs(dir) == 0 ? 0 : errno; });
+        while (flushed.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            ProcessMessages();
+        const int error = flushed.get();
+        ::close(dir);
+        if (error != 0)
+            Fail(folder, error);
     }
-    for (const std::string& folder : folders)
-        SyncFolder(folder);
+    // A file that is gone by now was never safely filed.
+    for (const std::string& path : paths) {
+        struct stat status;
+        if (::stat(path.c_str(), &status) != 0)
+            Fail(path, errno);
+    }
 }

@@ -16,6 +16,6 @@
 std::string WriteNewMailFile(const std::string& folder, const std::string& prefix, const std::string& bytes,
                              std::time_t now, bool durable = true);
 
-// Flushes the files and then their folders to disk. Raises EFCreateError with the system's
-// reason when one cannot be flushed.
+// Flushes the files with their names to disk and checks that each is still there. Raises
+// EFCreateError with the system's reason when that fails.
 void FlushMailFiles(const std::vector<std::string>& paths);
