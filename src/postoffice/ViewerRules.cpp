@@ -88,9 +88,9 @@ std::string DateText(TDateTime date)
 {
     const QDateTime shown = ToDateTime(date);
     const QLocale locale;
-    if (!shown.isValid())
-        return " Alternative date" + locale.toString(QDateTime::currentDateTime(), DateFormat).toStdString();
-    return " " + locale.toString(shown, DateFormat).toStdString();
+    std::string text = shown.isValid() ? " " : " Alternative date";
+    text += locale.toString(shown.isValid() ? shown : QDateTime::currentDateTime(), DateFormat).toStdString();
+    return text;
 }
 
 std::string FileExtension(std::string_view fileName)
