@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "mime/msExceptions.h"
 
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -333,13 +332,7 @@ void TFormDFUSet::ReadControls()
 bool TFormDFUSet::Run(const std::function<void()>& command)
 {
     ReadControls();
-    bool done = true;
-    try {
-        command();
-    } catch (const Exception& error) {
-        dialogs_.MessageDlg(error.Message(), mtError, mbOK);
-        done = false;
-    }
+    const bool done = RunShowingError(dialogs_, command);
     LoadControls();
     return done;
 }

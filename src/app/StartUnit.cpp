@@ -397,13 +397,7 @@ void TFormStart::ReadControls()
 bool TFormStart::Run(const std::function<void()>& command)
 {
     ReadControls();
-    bool done = true;
-    try {
-        command();
-    } catch (const Exception& error) {
-        dialogs_.MessageDlg(error.Message(), mtError, mbOK);
-        done = false;
-    }
+    const bool done = RunShowingError(dialogs_, command);
     LoadControls();
     return done;
 }

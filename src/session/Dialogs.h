@@ -3,6 +3,7 @@
 // no workflow ever blocks on a modal window it cannot see.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -71,3 +72,7 @@ public:
     virtual int RasDoneDialog(bool terminateEnabled) = 0;
     virtual void Beep() = 0;
 };
+
+// Runs a command of a form; an error it raises is shown in an error box. Whether it ran
+// without one.
+bool RunShowingError(TDialogs& dialogs, const std::function<void()>& command);
