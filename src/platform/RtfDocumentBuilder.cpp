@@ -34,7 +34,13 @@ void RtfDocumentBuilder::AddText(const QString& text, const QTextCharFormat& for
     if (pendingCells_ > 0 && paragraphHasText_)
         cursor_.insertText(QString(pendingCells_, QLatin1Char('\t')), format);
     pendingCells_ = 0;
-    cursor_.insertText(text, format);
+    // The document keeps pictures and frames as these characters; taken from a file as text
+    // they would turn into objects that are not there, and vanish when the text is written.
+    QString plain = text;
+    for (QChar& c : plain)
+        if (c == QChar::ObjectReplacementCharacter || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+            c = QChar::ReplacementCharacter;
+    cursor_.insertText(plain, format);
     paragraphHasText_ = true;
 }
 

@@ -103,6 +103,8 @@ TEST(RtfReader, UnicodeAndFallbackCharacters)
         {"pair across groups", Doc("{\\u-10179?}{\\u-9047?}"), "\U0001F4A9"},
         {"value beyond 16 bits", Doc("\\u99999999?x"), "\uFFFDx"},
         {"huge uc is bounded by the group", Doc("{\\uc99999999\\u8364 abc}d"), "\u20ACd"},
+        {"no object placeholder from text", Doc("a\\u-4?b"), "a\uFFFDb"},
+        {"no frame marker from text", Doc("a\\u-560?b"), "a\uFFFDb"},
     };
     ExpectText(std::begin(cases), std::end(cases));
 }
