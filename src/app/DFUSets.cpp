@@ -17,10 +17,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/FormControls.h"
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, const char* prompt, int maxLength)
 {
@@ -29,21 +28,6 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, const char* prompt, int ma
     edit->setPlaceholderText(prompt);
     edit->setMaxLength(maxLength);
     return edit;
-}
-
-QCheckBox* NewCheck(QWidget* parent, const char* name, const char* caption)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    return box;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // A value with its unit after it ("bytes", "Seconds").

@@ -22,26 +22,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/FormControls.h"
 #include "mime/msExceptions.h"
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-std::string S(const QString& text) { return text.toStdString(); }
-
-QCheckBox* NewCheck(QWidget* parent, const char* name, const char* caption)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    return box;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
 
 // A radio group: the group box carries the name, its buttons the name and their index.
 QGroupBox* NewRadioGroup(QWidget* parent, const char* name, const char* caption, const QStringList& items,
