@@ -60,17 +60,113 @@ int TmsPOPClient::ReplyCode(std::string_view line) const
     return 0;
 }
 
-void TmsPOPClient::Command(std::string_view command)
+std::string TmsPOPClient::Command(const std::string& command, bool multiLine)
+{
+    std::size_t own = 0;
+    while (own < answers_.size() && answers_[own].Command != command)
+        ++own;
+    if (own == answers_.size())
+        Send(command, multiLine);
+    for (std::size_t i = 0; i <= own; ++i)
+        if (!answers_[i].Read)
+            ReadAnswer(answers_[i]);
+    TAnswer answer = std::move(answers_[own]);
+    answers_.erase(answers_.begin() + static_cast<std::ptrdiff_t>(own));
+    lastReply_ = std::move(answer.Reply);
+    if (ReplyCode(lastReply_) != 1)
+        throw EmsServerError(lastReply_);
+    return std::move(answer.Text);
+}
+
+void TmsPOPClient::ReadAnswer(TAnswer& answer)
+{
+    const int code = ReadReply();
+    answer.Reply = lastReply_;
+    answer.Read = true;
+    if (code != 1 || !answer.MultiLine)
+        return;
+    const std::int64_t expectedSize = answer.Command.starts_with("RETR") ? GetIntWord(lastReply_, 1) : -1;
+    TmsMemoryStream received;
+    ReceiveDotTerminated(received, expectedSize);
+    // A server that closes inside a message leaves a part of it; taken for the whole, it would
+    // be filed, and the message deleted at the server, for good.
+    const std::string& bytes = received.Bytes();
+    const bool complete =
+        bytes == ".\r\n" || (bytes.size() >= 5 && bytes.compare(bytes.size() - 5, 5, "\r\n.\r\n") == 0);
+    if (!complete)
+        TmsWinsock::RaiseSocketError(10054);
+    answer.Text = std::move(received.Buffer());
+}
+
+void TmsPOPClient::SendAhead(const std::string& command, bool multiLine)
+{
+    if (!Pipelining())
+        return;
+    for (const TAnswer& answer : answers_)
+        if (answer.Command == command)
+            return;
+    Send(command, multiLine);
+}
+
+void TmsPOPClient::Send(const std::string& command, bool multiLine)
 {
     SendLine(command);
-    if (ReadReply() != 1)
-        throw EmsServerError(lastReply_);
+    TAnswer& answer = answers_.emplace_back();
+    answer.Command = command;
+    answer.MultiLine = multiLine;
+}
+
+bool TmsPOPClient::Pipelining()
+{
+    if (!Connected())
+        return false;
+    if (pipelining_ < 0) {
+        pipelining_ = 0;
+        std::string capabilities;
+        try {
+            capabilities = UnstuffDotTerminated(Command("CAPA", true));
+        } catch (const EmsServerError&) {
+            // A server without CAPA has no extensions at all.
+            return false;
+        }
+        std::size_t start = 0;
+        while (start < capabilities.size()) {
+            std::size_t end = capabilities.find('\n', start);
+            if (end == std::string::npos)
+                end = capabilities.size();
+            std::string_view line = TrimView(std::string_view(capabilities).substr(start, end - start));
+            if (EqualsNoCase(line.substr(0, line.find(' ')), "PIPELINING"))
+                pipelining_ = 1;
+            start = end + 1;
+        }
+    }
+    return pipelining_ == 1;
+}
+
+void TmsPOPClient::RequestHeaders(long index)
+{
+    if (Waits(index))
+        SendAhead("TOP " + Number(index) + " 1", true);
+}
+
+void TmsPOPClient::RequestSize(long index)
+{
+    if (Waits(index))
+        SendAhead("LIST " + Number(index), false);
+}
+
+void TmsPOPClient::RequestMessage(long index)
+{
+    if (Waits(index))
+        SendAhead("RETR " + Number(index), true);
 }
 
 void TmsPOPClient::Login()
 {
     CheckCommandText("The user name", userName_);
     CheckCommandText("The password", password_);
+    answers_.clear();
+    pipelining_ = -1;
     Connect();
     if (ReadMultiLineReply() != 1)
         throw EmsServerError(lastReply_);
@@ -91,26 +187,11 @@ void TmsPOPClient::Login()
         currentMessage_ = 0;
 }
 
-std::string TmsPOPClient::ReceiveText(std::int64_t expectedSize)
-{
-    TmsMemoryStream received;
-    ReceiveDotTerminated(received, expectedSize);
-    // A server that closes inside a message leaves a part of it; taken for the whole, it would
-    // be filed, and the message deleted at the server, for good.
-    const std::string& bytes = received.Bytes();
-    const bool complete =
-        bytes == ".\r\n" || (bytes.size() >= 5 && bytes.compare(bytes.size() - 5, 5, "\r\n.\r\n") == 0);
-    if (!complete)
-        TmsWinsock::RaiseSocketError(10054);
-    return UnstuffDotTerminated(bytes);
-}
-
 void TmsPOPClient::RetrieveHeaders()
 {
     if (mailMessage_)
         mailMessage_->Clear();
-    Command("TOP " + Number() + " 1");
-    std::string text = ReceiveText(-1);
+    std::string text = UnstuffDotTerminated(Command("TOP " + Number() + " 1", true));
     TmsHeaders lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -136,8 +217,7 @@ void TmsPOPClient::Retrieve()
         mailMessage_->Clear();
     if (OnRetrievingMessage)
         OnRetrievingMessage(*this);
-    Command("RETR " + Number());
-    messageText_ = ReceiveText(GetIntWord(lastReply_, 1));
+    messageText_ = UnstuffDotTerminated(Command("RETR " + Number(), true));
     if (mailMessage_)
         mailMessage_->LoadFromBytes(messageText_);
     if (OnMessageRetrieved)
@@ -149,5 +229,6 @@ void TmsPOPClient::Delete() { Command("DELE " + Number()); }
 void TmsPOPClient::Quit()
 {
     Command("QUIT");
+    answers_.clear();
     Disconnect();
 }

@@ -2,6 +2,8 @@
 // size or the whole text, or delete it at the server. Messages are addressed by number.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
 
 #include "mime/msmsg.h"
@@ -37,6 +39,18 @@ public:
     void Retrieve();
     void Delete();
 
+    // Whether the server takes commands before it answered the earlier ones (PIPELINING in
+    // its CAPA answer); asked once per session, false without a connection.
+    bool Pipelining();
+    // Send the command for message `index` ahead of its turn when the server pipelines, and
+    // do nothing otherwise. The call that needs the answer (RetrieveHeaders, GetSize,
+    // Retrieve) reads it then; answers come in the order of their commands, so every later
+    // command first reads and keeps the answers still on their way. A listing that asks
+    // ahead waits for the server once instead of once per message.
+    void RequestHeaders(long index);
+    void RequestSize(long index);
+    void RequestMessage(long index);
+
     // The last retrieved message exactly as its sender wrote it: the server's dot-stuffing
     // undone and the terminating "." line gone. This is what the Postoffice files.
     const std::string& MessageText() const { return messageText_; }
@@ -44,11 +58,27 @@ public:
     int ReplyCode(std::string_view line) const override;
 
 private:
-    // Sends the command and raises EmsServerError with the reply unless it is positive.
-    void Command(std::string_view command);
-    // Receives a dot-terminated answer and undoes its transparency.
-    std::string ReceiveText(std::int64_t expectedSize);
+    // A command sent, with its answer once read.
+    struct TAnswer {
+        std::string Command;
+        bool MultiLine = false;
+        bool Read = false;
+        std::string Reply;
+        // The dot-terminated text of a positive multi-line answer, as received.
+        std::string Text;
+    };
+
+    // Sends the command unless it was sent ahead, reads the answers up to its own, sets
+    // LastReply to its reply and raises EmsServerError unless that is positive. Returns the
+    // received text of a multi-line answer.
+    std::string Command(const std::string& command, bool multiLine = false);
+    void ReadAnswer(TAnswer& answer);
+    void SendAhead(const std::string& command, bool multiLine);
+    // Sends the command and notes that its answer is on the way.
+    void Send(const std::string& command, bool multiLine);
     std::string Number() const { return std::to_string(currentMessage_ + 1); }
+    static std::string Number(long index) { return std::to_string(index + 1); }
+    bool Waits(long index) const { return index >= 0 && index < messageCount_; }
 
     TmsMessage* mailMessage_ = nullptr;
     std::string userName_;
@@ -57,6 +87,9 @@ private:
     long mailboxSize_ = 0;
     long currentMessage_ = -1;
     std::string messageText_;
+    std::deque<TAnswer> answers_;
+    // -1 until the server was asked.
+    int pipelining_ = -1;
 };
 
 // The text of a dot-terminated answer as its sender wrote it: the final "." line removed and

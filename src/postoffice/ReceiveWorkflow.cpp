@@ -2,13 +2,20 @@
 // the mailbox into rows and acting on each row by the decision procedure.
 #include "postoffice/ReceiveWorkflow.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QLocale>
 
 #include "mime/msExceptions.h"
+#include "postoffice/HeaderScan.h"
 
 namespace {
+
+// How many messages the listing asks for ahead of the one it shows, when the server pipelines.
+constexpr long kListAhead = 32;
+// How far the transfer looks ahead for the next message to fetch.
+constexpr std::size_t kTransferLookAhead = 16;
 
 // The hourglass for as long as a step runs, also when it raises.
 class TBusyCursor {
@@ -20,6 +27,24 @@ public:
 
 private:
     TMainWindowPort& window_;
+};
+
+// The POP3 client reads retrieved messages into no message while the transfer runs: it files
+// the server's text and makes the rows of the filed files from their headers, so decoding
+// every attachment would be wasted.
+class TDetachedMessage {
+public:
+    explicit TDetachedMessage(TmsPOPClient& client) : client_(client), message_(client.MailMessage())
+    {
+        client_.SetMailMessage(nullptr);
+    }
+    ~TDetachedMessage() { client_.SetMailMessage(message_); }
+    TDetachedMessage(const TDetachedMessage&) = delete;
+    TDetachedMessage& operator=(const TDetachedMessage&) = delete;
+
+private:
+    TmsPOPClient& client_;
+    TmsMessage* message_;
 };
 
 }  // namespace
@@ -190,7 +215,12 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                 resources_.ShowStatus("Postoffice is empty");
                 keepOpen = false;
             }
+            long requested = 0;
             for (long i = 0; i < serverCount_; ++i) {
+                for (; requested < serverCount_ && requested < i + kListAhead; ++requested) {
+                    pop.RequestHeaders(requested);
+                    pop.RequestSize(requested);
+                }
                 pop.SetCurrentMessage(i);
                 pop.RetrieveHeaders();
                 const long size = pop.GetSize();
@@ -207,6 +237,63 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
         ShowMailFiles(true, store_.IncomingList);
     else
         SetServerListWaiting(true);
+}
+
+bool TReceiveWorkflow::RetrievesUnasked(const TReceiveRow& row) const
+{
+    bool asked = false;
+    const TReceiveDecision decision =
+        DecideReceive(row.Mode, row.Subject, RowSize(row), Requirements, state_.MailMaxSize, [&] {
+            asked = true;
+            return false;
+        });
+    return !asked && decision.Complies &&
+           (decision.Action == raRetrieveDelete || decision.Action == raRetrieveLeave);
+}
+
+void TReceiveWorkflow::RequestAhead(long from)
+{
+    TmsPOPClient& pop = mail_.POPClient;
+    const std::size_t first = static_cast<std::size_t>(from);
+    const std::size_t end = std::min(Rows.size(), first + kTransferLookAhead);
+    // The message at hand and the next one to fetch: the server sends the next one while
+    // this one is filed.
+    int wanted = 2;
+    for (std::size_t i = first; i < end && wanted > 0; ++i)
+        if (RetrievesUnasked(Rows[i])) {
+            pop.RequestMessage(static_cast<long>(i));
+            --wanted;
+        }
+}
+
+void TReceiveWorkflow::AddFiledRow(const std::string& path, const std::string& text)
+{
+    TmsMessage message;
+    try {
+        message.LoadFromBytes(ListingText(text));
+    } catch (const Exception&) {
+        // A file the reader refuses has no row, as when the Postoffice is shown.
+        return;
+    }
+    TReceiveRow& row = filedRows_.emplace_back();
+    try {
+        row = LocalRow(message, path, SizeText(static_cast<long long>(text.size())), state_.LockExt);
+    } catch (const std::exception&) {
+        row.Subject = "Reading error at: ";
+        row.Sender = path;
+        row.FileName = path;
+    }
+}
+
+void TReceiveWorkflow::ShowFiledRows()
+{
+    if (filedRows_.empty())
+        return;
+    StatePictures = false;
+    ReportStyle();
+    Rows = std::move(filedRows_);
+    filedRows_.clear();
+    Changed();
 }
 
 bool TReceiveWorkflow::MailboxMatchesList()
@@ -248,10 +335,13 @@ bool TReceiveWorkflow::TransferServerMail()
     const long count = pop.MessageCount();
     if (count > 0)
         store_.IncomingList.clear();
+    filedRows_.clear();
     std::exception_ptr failure;
     store_.BeginTransfer();
+    TDetachedMessage detached(pop);
     try {
         for (long i = 0; i < count && static_cast<std::size_t>(i) < Rows.size(); ++i) {
+            RequestAhead(i);
             pop.SetCurrentMessage(i);
             TReceiveRow& row = Rows[i];
             const long long size = RowSize(row);
@@ -271,7 +361,8 @@ bool TReceiveWorkflow::TransferServerMail()
             if (decision.Action == raRetrieveDelete || decision.Action == raRetrieveLeave) {
                 pop.Retrieve();
                 // Filed before the server hears DELE, and flushed before QUIT commits it.
-                store_.FileIncomingMessage(pop.MessageText(), static_cast<int>(i));
+                const std::string path = store_.FileIncomingMessage(pop.MessageText(), static_cast<int>(i));
+                AddFiledRow(path, pop.MessageText());
                 // Counted once filed, so a failing retrieval is not reported as downloaded.
                 ++retrieved_;
             }
@@ -317,7 +408,7 @@ void TReceiveWorkflow::FinishTransfer(std::exception_ptr& failure)
     StatePictures = false;
     resources_.ShowStatus(std::to_string(retrieved_) + " eMail downloaded");
     Changed();
-    ShowMailFiles(false, store_.IncomingList);
+    ShowFiledRows();
     dialogs_.Beep();
     window_.SetProgress(0);
     resources_.msEstTimer().SetEnabled(false);

@@ -94,6 +94,14 @@ private:
     void QuitSession();
     // Whether the freshly opened session still numbers the listed messages as the list did.
     bool MailboxMatchesList();
+    // Whether the row's message is fetched by the decision alone, without the size question.
+    bool RetrievesUnasked(const TReceiveRow& row) const;
+    // Asks the server ahead for the messages of the next rows that are fetched unasked.
+    void RequestAhead(long from);
+    // The local row of a message just filed at `path` from `text`, kept for ShowFiledRows.
+    void AddFiledRow(const std::string& path, const std::string& text);
+    // Shows the rows of the files filed by the transfer, as ShowMailFiles would show them.
+    void ShowFiledRows();
     // The closing work of a transfer, also after `failure`; a failing QUIT becomes the failure
     // when there was none.
     void FinishTransfer(std::exception_ptr& failure);
@@ -114,4 +122,5 @@ private:
     bool listFailed_ = false;
     long serverCount_ = 0;
     int retrieved_ = 0;
+    std::vector<TReceiveRow> filedRows_;
 };

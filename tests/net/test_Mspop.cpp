@@ -217,6 +217,54 @@ TEST_F(Mspop, CommandsCarryTheNumberAfterCurrentMessage)
     EXPECT_FALSE(pop.Connected());
 }
 
+// Commands asked ahead are answered in their order: a DELE issued after a RETR asked ahead
+// reads and keeps that message first, and the later Retrieve returns the kept text. A refusal
+// of a command asked ahead belongs to the call that needs its answer.
+TEST_F(Mspop, AnswersToCommandsAskedAheadAreKeptForTheirCall)
+{
+    LoginSteps(server, "+OK 3 300");
+    server.Expect("CAPA")
+        .Send("+OK\r\nUSER\r\npipelining\r\n.\r\n")
+        .Expect("RETR 2")
+        .Expect("RETR 3")
+        .Expect("DELE 1")
+        .Send("+OK 14 octets\r\nSubject: Two\r\n\r\n.\r\n")
+        .Send("-ERR no such message\r\n")
+        .Send("+OK deleted\r\n");
+    QuitSteps(server);
+    Login();
+    ASSERT_TRUE(pop.Pipelining());
+    pop.RequestMessage(1);
+    pop.RequestMessage(2);
+    pop.RequestMessage(1);
+    pop.RequestMessage(7);
+    pop.Delete();
+    EXPECT_EQ(pop.LastReply(), "+OK deleted");
+    pop.SetCurrentMessage(1);
+    pop.Retrieve();
+    EXPECT_EQ(pop.MessageText(), "Subject: Two\r\n\r\n");
+    EXPECT_EQ(message.Subject(), "Two");
+    pop.SetCurrentMessage(2);
+    EXPECT_THROW(pop.Retrieve(), EmsServerError);
+    EXPECT_EQ(pop.LastReply(), "-ERR no such message");
+    pop.Quit();
+}
+
+// Without PIPELINING (or without CAPA) nothing is sent ahead and every command waits its turn.
+TEST_F(Mspop, WithoutPipeliningNothingIsAskedAhead)
+{
+    LoginSteps(server, "+OK 2 200");
+    server.Expect("CAPA").Send("-ERR unknown command\r\n").Expect("LIST 1").Send("+OK 1 120\r\n");
+    QuitSteps(server);
+    Login();
+    EXPECT_FALSE(pop.Pipelining());
+    pop.RequestHeaders(0);
+    pop.RequestSize(1);
+    pop.RequestMessage(0);
+    EXPECT_EQ(pop.GetSize(), 120);
+    pop.Quit();
+}
+
 struct RetrCase {
     const char* name;
     const char* reply;
@@ -476,6 +524,32 @@ TEST_F(MspopOnDovecot, EveryMessageArrivesAsTheFileAndReadsAsTheFile)
         pop.Retrieve();
         EXPECT_TRUE(pop.MessageText() == texts[i]) << "the text differs from the file";
         EXPECT_EQ(Describe(message), Describe(fromFile));
+    }
+    pop.Quit();
+}
+
+// Dovecot pipelines: the whole listing and every message asked ahead arrive as asked one by one.
+TEST_F(MspopOnDovecot, MessagesAskedAheadArriveAsTheFiles)
+{
+    const std::vector<std::string> texts = SampleTexts();
+    LoadMailbox(texts);
+    Login();
+    ASSERT_TRUE(pop.Pipelining());
+    const long count = pop.MessageCount();
+    for (long i = 0; i < count; ++i) {
+        pop.RequestHeaders(i);
+        pop.RequestSize(i);
+    }
+    for (long i = 0; i < count; ++i) {
+        pop.SetCurrentMessage(i);
+        pop.RetrieveHeaders();
+        EXPECT_EQ(pop.GetSize(), static_cast<long>(texts[i].size()));
+    }
+    for (long i = 0; i < count; ++i) {
+        pop.RequestMessage(i + 1);
+        pop.SetCurrentMessage(i);
+        pop.Retrieve();
+        EXPECT_TRUE(pop.MessageText() == texts[i]) << files[i].filename();
     }
     pop.Quit();
 }

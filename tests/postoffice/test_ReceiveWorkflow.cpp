@@ -91,9 +91,14 @@ protected:
             .Send("+OK " + std::to_string(messages.size()) + " " + std::to_string(total) + "\r\n");
     }
 
+    // The capability question of a session's first list or transfer step, from a server
+    // that knows no extensions.
+    static void NoCapabilities(nettest::FakeServer& server) { server.Expect("CAPA").Send("-ERR\r\n"); }
+
     // TOP and LIST of every message, as the list step asks.
     static void List(nettest::FakeServer& server, const std::vector<std::string>& messages)
     {
+        NoCapabilities(server);
         for (std::size_t i = 0; i < messages.size(); ++i) {
             const std::string number = std::to_string(i + 1);
             server.Expect("TOP " + number + " 1")
@@ -279,6 +284,44 @@ TEST_F(ReceiveWorkflowTest, ListTransferAsksForLargeMessagesAndKeepsNeutralAndEx
     EXPECT_FALSE(flow->ServerListWaiting());
 }
 
+// A server that pipelines gets the listing's commands and the next message's RETR before it
+// answered the earlier ones: a client that waited for each answer would stall this script.
+// A message that needs the size question is not asked for ahead; DELE still waits its turn.
+TEST_F(ReceiveWorkflowTest, APipeliningServerIsAskedAhead)
+{
+    state.Prog.RtrvMode = rmCollectDelete;
+    const std::vector<std::string> messages = {Message("a@example.org", "One"),
+                                               Message("b@example.org", "Large", 30000),
+                                               Message("c@example.org", "Three")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    server.Expect("CAPA").Send("+OK\r\nTOP\r\nPIPELINING\r\nUIDL\r\n.\r\n");
+    for (int number = 1; number <= 3; ++number)
+        server.Expect("TOP " + std::to_string(number) + " 1").Expect("LIST " + std::to_string(number));
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        server.Send("+OK\r\n" + Header(messages[i]) + "\r\n.\r\n")
+            .Send("+OK " + std::to_string(i + 1) + " " + std::to_string(Size(messages[i])) + "\r\n");
+    server.Expect("RETR 1").Expect("RETR 3");
+    server.Send("+OK\r\n" + messages[0] + ".\r\n").Send("+OK\r\n" + messages[2] + ".\r\n");
+    Dele(server, 1);
+    Dele(server, 3);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+    dialogs.Answer(mrNo);
+
+    EXPECT_TRUE(flow->CollectAll());
+
+    ExpectServerDone(server);
+    EXPECT_EQ((std::vector<std::string>{messages[0], messages[2]}), FiledTexts());
+    EXPECT_EQ(1u, dialogs.Texts("MessageDlg").size());
+    // The rows of the filed messages come from the texts just filed.
+    ASSERT_EQ(2u, flow->Rows.size());
+    EXPECT_EQ("One", flow->Rows[0].Subject);
+    EXPECT_EQ("Three", flow->Rows[1].Subject);
+    EXPECT_EQ(store->IncomingList[1], flow->Rows[1].FileName);
+}
+
 TEST_F(ReceiveWorkflowTest, ANewSessionWithAnotherMailboxRefusesTheTransfer)
 {
     const std::vector<std::string> listed = {Message("a@example.org", "One"), Message("b@example.org", "Two")};
@@ -333,6 +376,7 @@ TEST_F(ReceiveWorkflowTest, ASessionThatStillMatchesTransfers)
     server.AcceptNext();
     Login(server, listed);
     server.Expect("LIST 1").Send("+OK 1 " + std::to_string(Size(listed[0])) + "\r\n");
+    NoCapabilities(server);
     Retr(server, 1, listed[0]);
     Dele(server, 1);
     Quit(server);
