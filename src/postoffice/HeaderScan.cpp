@@ -1,18 +1,16 @@
 // Lines are split as the reader splits them (at CR, LF or CR LF), so each kept line is one of
-// the reader's lines. Most bytes of a large message are base64 lines; they are recognised
-// sixteen bytes at a time and skipped without a copy.
+// the reader's lines. Most bytes of a large message are runs of base64 lines; a run is
+// classified 64 bytes at a time and skipped without looking at its lines one by one.
 #include "postoffice/HeaderScan.h"
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__x86_64__)
@@ -101,8 +99,225 @@ const char* SkipBase64(const char* p, const char* end)
 }
 #endif
 
+// The byte classes of the data-line scan, as a table per low and per high half of a byte:
+// a byte belongs to a class when both its halves' entries have the class's bit. Bytes of 128
+// and more have no class.
+constexpr unsigned char kLineEndClass = 0x01;
+constexpr unsigned char kCRClass = 0x20;
+constexpr unsigned char kLowHalfClasses[16] = {0x14, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C,
+                                               0x1C, 0x1C, 0x19, 0x0A, 0x08, 0x29, 0x08, 0x0A};
+constexpr unsigned char kHighHalfClasses[16] = {0x21, 0, 0x02, 0x04, 0x08, 0x10, 0x08, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// Bit k of each mask tells about byte k of a block of 64.
+struct TBlockClasses {
+    std::uint64_t dataOrLineEnd;  // a base64 character, CR or LF
+    std::uint64_t lineEnd;        // CR or LF
+    std::uint64_t cr;
+};
+
+TBlockClasses ClassifyPortable(const char* block)
+{
+    TBlockClasses classes{};
+    for (int k = 0; k < 64; ++k) {
+        const auto byte = static_cast<unsigned char>(block[k]);
+        const unsigned classBits = kLowHalfClasses[byte & 15] & kHighHalfClasses[byte >> 4];
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        classes.dataOrLineEnd |= classBits != 0 ? bit : 0;
+        classes.lineEnd |= (classBits & kLineEndClass) != 0 ? bit : 0;
+        classes.cr |= (classBits & kCRClass) != 0 ? bit : 0;
+    }
+    return classes;
+}
+
+// Finds where a run of droppable base64 lines ends. Such a run needs no look at single lines:
+// a line inside it can be kept only when it is empty or is "end", and both show as two line
+// ends close together. The blocks are fed in order; the run ends at the first byte that is no
+// base64 character or line end, or at a line end close to the one before. Every complete line
+// before the line holding that byte is droppable.
+class TDataRun {
+public:
+    // Line ends this close to the one before end an empty line, a line of one to three
+    // characters ("end" among them) or a line of four after a lone CR or LF.
+    static constexpr std::ptrdiff_t kShortLineEnds = 5;
+
+    // `start` begins a line; the bytes up to `limit` are fed, and `bufferEnd` (after `limit`)
+    // shows whether a CR at the end of the run has its LF.
+    TDataRun(const char* start, const char* limit, const char* bufferEnd)
+        : start_(start), limit_(limit), bufferEnd_(bufferEnd)
+    {
+    }
+
+    // The next 64 bytes to classify: in the text, or copied into `padded` and filled up with
+    // bytes of no class; nullptr when everything was fed.
+    const char* NextBlock(char (&padded)[64]) const
+    {
+        const char* block = start_ + fed_;
+        if (limit_ - block >= 64)
+            return block;
+        if (block >= limit_)
+            return nullptr;
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, block, static_cast<std::size_t>(limit_ - block));
+        return padded;
+    }
+
+    // Takes the classes of the next block; false when the run ends in it.
+    bool Feed(const TBlockClasses& classes)
+    {
+        // A line ends at a lone CR, a lone LF or a CR LF; the line before `start` ended with
+        // one of them. Where a line end starts is all that counts.
+        const std::uint64_t crBefore = (classes.cr << 1) | (previousCR_ >> 63);
+        std::uint64_t lineEnds = classes.lineEnd & ~(crBefore & ~classes.cr);
+        const std::uint64_t others = ~classes.dataOrLineEnd;
+        if (others != 0)
+            lineEnds &= (std::uint64_t{1} << std::countr_zero(others)) - 1;
+        // A base64 line is longer than a block, so this loop mostly runs once or not at all.
+        for (; lineEnds != 0; lineEnds &= lineEnds - 1) {
+            const std::ptrdiff_t at = fed_ + std::countr_zero(lineEnds);
+            if (at - lastLineEnd_ <= kShortLineEnds)
+                return false;
+            lastLineEnd_ = at;
+        }
+        previousCR_ = classes.cr;
+        fed_ += 64;
+        return others == 0;
+    }
+
+    // The start of the first line that was not found droppable.
+    const char* End() const
+    {
+        if (lastLineEnd_ < 0)
+            return start_;
+        const char* lineEnd = start_ + lastLineEnd_;
+        const bool crLf = *lineEnd == '\r' && lineEnd + 1 != bufferEnd_ && lineEnd[1] == '\n';
+        return lineEnd + (crLf ? 2 : 1);
+    }
+
+private:
+    const char* start_;
+    const char* limit_;
+    const char* bufferEnd_;
+    std::ptrdiff_t fed_ = 0;
+    // The start of the last line end seen in the run, relative to `start_`.
+    std::ptrdiff_t lastLineEnd_ = -1;
+    std::uint64_t previousCR_ = 0;
+};
+
+// The last byte is left out of the run, so that a CR there may still find its LF in the text.
+const char* SkipDataLinesPortable(const char* p, const char* end)
+{
+    if (end - p < 2)
+        return p;
+    TDataRun run(p, end - 1, end);
+    char padded[64];
+    while (const char* block = run.NextBlock(padded))
+        if (!run.Feed(ClassifyPortable(block)))
+            break;
+    return run.End();
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline std::uint64_t Mask64(__m256i low, __m256i high)
+{
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low))
+           | (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
+}
+
+__attribute__((target("avx2"))) inline TBlockClasses ClassifyAvx2(const char* block)
+{
+    const __m256i lowTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kLowHalfClasses)));
+    const __m256i highTable =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kHighHalfClasses)));
+    const __m256i halfMask = _mm256_set1_epi8(0x0F);
+    __m256i classes[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
+        const __m256i low = _mm256_and_si256(bytes, halfMask);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), halfMask);
+        classes[half] = _mm256_and_si256(_mm256_shuffle_epi8(lowTable, low), _mm256_shuffle_epi8(highTable, high));
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    // Shifting moves a class bit to the top of its byte, where movemask reads it.
+    return {~Mask64(_mm256_cmpeq_epi8(classes[0], zero), _mm256_cmpeq_epi8(classes[1], zero)),
+            Mask64(_mm256_slli_epi16(classes[0], 7), _mm256_slli_epi16(classes[1], 7)),
+            Mask64(_mm256_slli_epi16(classes[0], 2), _mm256_slli_epi16(classes[1], 2))};
+}
+
+__attribute__((target("avx2"))) const char* SkipDataLinesAvx2(const char* p, const char* end)
+{
+    if (end - p < 2)
+        return p;
+    TDataRun run(p, end - 1, end);
+    char padded[64];
+    while (const char* block = run.NextBlock(padded))
+        if (!run.Feed(ClassifyAvx2(block)))
+            break;
+    return run.End();
+}
+
+// The same classes of a whole block in one register, with the masks made by the comparisons.
+__attribute__((target("avx512f,avx512bw"))) inline TBlockClasses ClassifyAvx512(const char* block)
+{
+    const __m512i lowTable =
+        _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLowHalfClasses)));
+    const __m512i highTable =
+        _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHighHalfClasses)));
+    const __m512i halfMask = _mm512_set1_epi8(0x0F);
+    const __m512i bytes = _mm512_loadu_si512(block);
+    const __m512i low = _mm512_and_si512(bytes, halfMask);
+    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(bytes, 4), halfMask);
+    const __m512i classes = _mm512_and_si512(_mm512_shuffle_epi8(lowTable, low), _mm512_shuffle_epi8(highTable, high));
+    return {_mm512_test_epi8_mask(classes, classes),
+            _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(kLineEndClass))),
+            _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(kCRClass)))};
+}
+
+__attribute__((target("avx512f,avx512bw"))) const char* SkipDataLinesAvx512(const char* p, const char* end)
+{
+    if (end - p < 2)
+        return p;
+    TDataRun run(p, end - 1, end);
+    char padded[64];
+    while (const char* block = run.NextBlock(padded))
+        if (!run.Feed(ClassifyAvx512(block)))
+            break;
+    return run.End();
+}
+
+// The start of the first line at or after `p` (a line start) that is not a droppable base64
+// line; lines there are dropped only when no header block or uuencoded section is open.
+const char* SkipDataLines(const char* p, const char* end)
+{
+    static const int level = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f") ? 2
+                             : __builtin_cpu_supports("avx2")                                         ? 1
+                                                                                                      : 0;
+    switch (level) {
+    case 2: return SkipDataLinesAvx512(p, end);
+    case 1: return SkipDataLinesAvx2(p, end);
+    default: return SkipDataLinesPortable(p, end);
+    }
+}
+#else
+const char* SkipDataLines(const char* p, const char* end)
+{
+    return SkipDataLinesPortable(p, end);
+}
+#endif
+
 const char* FindLineEnd(const char* p, const char* end)
 {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto found = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+        if (found != 0)
+            return p + std::countr_zero(found);
+        p += 16;
+    }
+#endif
     while (p != end && *p != '\r' && *p != '\n')
         ++p;
     return p;
@@ -144,6 +359,11 @@ public:
     {
         const char* p = begin;
         while (p != end && !wholeNeeded_) {
+            if (!inHeaders_ && !inUUSection_) {
+                p = SkipDataLines(p, end);
+                if (p == end)
+                    break;
+            }
             const char* lineEnd = SkipBase64(p, end);
             const bool base64Only = lineEnd != p && (lineEnd == end || *lineEnd == '\r' || *lineEnd == '\n');
             if (!base64Only)
@@ -208,27 +428,27 @@ std::string ListingText(std::string text)
     return filter.WholeNeeded() ? text : std::move(filter.Kept());
 }
 
-std::string ReadListingText(const std::string& path)
+std::string TListingReader::Read(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    // Most messages are small: the buffer fits the file up to a limit and is not cleared first.
-    struct stat info {};
-    const auto fileSize = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    std::size_t capacity = std::clamp<std::size_t>(fileSize + 1, 4096, 1 << 20);
-    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    // A buffer grown for a long line goes back to the piece size; it is not cleared first.
+    if (capacity_ != pieceBytes_) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(pieceBytes_);
+        capacity_ = pieceBytes_;
+    }
     TListingFilter filter;
     std::size_t filled = 0;
     for (;;) {
-        if (filled == capacity) {
+        if (filled == capacity_) {
             // One line longer than the buffer.
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(larger.get(), buffer.get(), filled);
-            buffer = std::move(larger);
-            capacity *= 2;
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+            std::memcpy(larger.get(), buffer_.get(), filled);
+            buffer_ = std::move(larger);
+            capacity_ *= 2;
         }
-        const ssize_t got = ::read(fd, buffer.get() + filled, capacity - filled);
+        const ssize_t got = ::read(fd, buffer_.get() + filled, capacity_ - filled);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -238,12 +458,17 @@ std::string ReadListingText(const std::string& path)
         }
         filled += static_cast<std::size_t>(got);
         const bool last = got == 0;
-        const std::size_t taken = filter.Take(buffer.get(), buffer.get() + filled, last);
+        const std::size_t taken = filter.Take(buffer_.get(), buffer_.get() + filled, last);
         if (last || filter.WholeNeeded())
             break;
-        std::memmove(buffer.get(), buffer.get() + taken, filled - taken);
+        std::memmove(buffer_.get(), buffer_.get() + taken, filled - taken);
         filled -= taken;
     }
     ::close(fd);
     return filter.WholeNeeded() ? ReadFileBytes(path) : std::move(filter.Kept());
+}
+
+std::string ReadListingText(const std::string& path)
+{
+    return TListingReader().Read(path);
 }

@@ -2,6 +2,8 @@
 // priority and attachment names for it as for the whole file, without decoding attachment data.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 // `text` without the lines that can only be encoded data: lines of base64 characters alone
@@ -12,6 +14,24 @@
 // since its data lines are read as uuencode, which refuses some base64 characters.
 std::string ListingText(std::string text);
 
-// ListingText of the file, read in pieces so that a large message is never held whole.
-// Raises EFOpenError when the file cannot be read.
+// Reads the listing texts of one file after another into the same buffer.
+class TListingReader {
+public:
+    // Pieces of this size stay in the processor's cache, where the filter finds them right
+    // after the copy.
+    static constexpr std::size_t kPieceBytes = 256 * 1024;
+
+    explicit TListingReader(std::size_t pieceBytes = kPieceBytes) : pieceBytes_(pieceBytes < 1 ? 1 : pieceBytes) {}
+
+    // ListingText of the file, read in pieces so that a large message is never held whole.
+    // Raises EFOpenError when the file cannot be read.
+    std::string Read(const std::string& path);
+
+private:
+    std::size_t pieceBytes_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+};
+
+// TListingReader::Read for a single file.
 std::string ReadListingText(const std::string& path);

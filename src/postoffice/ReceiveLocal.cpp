@@ -3,8 +3,13 @@
 #include "postoffice/ReceiveWorkflow.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "mime/msExceptions.h"
 #include "mime/msPump.h"
@@ -44,6 +49,158 @@ private:
     TAppState& state_;
 };
 
+// What a row needs of a message file, read before the row is made.
+struct TListedFile {
+    bool messageFile = false;
+    long long size = 0;
+    std::string text;
+    // What reading the file raised instead of a text.
+    std::exception_ptr failure;
+};
+
+// Never raises: what reading raised travels with the file to the window's thread.
+TListedFile ListFile(const std::string& path, TListingReader& reader)
+{
+    TListedFile file;
+    try {
+        file.messageFile = IsEmlFile(path);
+        if (!file.messageFile)
+            return file;
+        std::error_code sizeError;
+        file.size = static_cast<long long>(fs::file_size(path, sizeError));
+        // The row shows no body and no attachment data: the reader skips their lines.
+        file.text = reader.Read(path);
+    } catch (...) {
+        file.failure = std::current_exception();
+    }
+    return file;
+}
+
+// Reads the listed files ahead of the rows on threads of their own, so that the window's
+// thread only parses them. Reading never runs the pump hook; parsing, which may run it, stays
+// on the window's thread.
+class TListingPrefetch {
+public:
+    explicit TListingPrefetch(const std::vector<std::string>& paths) : paths_(paths), slots_(kAhead)
+    {
+        try {
+            for (int i = 0; i < kThreads; ++i)
+                threads_.emplace_back([this] { Run(); });
+        } catch (const std::system_error&) {
+            // Without threads the window's thread reads the files itself.
+        }
+    }
+
+    ~TListingPrefetch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+    TListingPrefetch(const TListingPrefetch&) = delete;
+    TListingPrefetch& operator=(const TListingPrefetch&) = delete;
+
+    // The next file of the list, waited for with the events running.
+    TListedFile Next()
+    {
+        if (threads_.empty())
+            return ListFile(paths_[taken_++], ownReader_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        TSlot& slot = slots_[taken_ % kAhead];
+        while (!ready_.wait_for(lock, kWait, [&slot] { return slot.filled; })) {
+            lock.unlock();
+            PumpWork(kPumpUnitsPerFile);
+            lock.lock();
+        }
+        TListedFile file = std::move(slot.file);
+        slot.filled = false;
+        ++taken_;
+        lock.unlock();
+        room_.notify_all();
+        return file;
+    }
+
+private:
+    static constexpr int kThreads = 2;
+    // Files read ahead at most: enough to keep the readers busy while a row is made.
+    static constexpr std::size_t kAhead = 64;
+    static constexpr std::chrono::milliseconds kWait{10};
+
+    struct TSlot {
+        TListedFile file;
+        bool filled = false;
+    };
+
+    void Run()
+    {
+        TListingReader reader;
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                room_.wait(lock, [this] { return stop_ || next_ >= paths_.size() || next_ < taken_ + kAhead; });
+                if (stop_ || next_ >= paths_.size())
+                    return;
+                index = next_++;
+            }
+            TListedFile file = ListFile(paths_[index], reader);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slots_[index % kAhead] = {std::move(file), true};
+            }
+            ready_.notify_one();
+        }
+    }
+
+    const std::vector<std::string>& paths_;
+    std::vector<TSlot> slots_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    // File `i` goes to slot i % kAhead once the window's thread has taken file i - kAhead.
+    std::size_t next_ = 0;
+    std::size_t taken_ = 0;
+    bool stop_ = false;
+    TListingReader ownReader_;
+    std::vector<std::thread> threads_;
+};
+
+// Adds the row of a listed file; false when it is no message file or could not be read.
+bool AddListedRow(TReceiveWorkflow& flow, TMainWindowPort& window, const TAppState& state, const std::string& path,
+                  const TListedFile& file, TmsMessage& message)
+{
+    // A file that could not even be looked at is reported as before its reading.
+    if (file.failure && !file.messageFile)
+        std::rethrow_exception(file.failure);
+    if (!file.messageFile)
+        return false;
+    window.SetStatusPanel(spMessage,
+                          "Load: " + fs::path(path).filename().string() + ", " + std::to_string(file.size) + "bytes");
+    try {
+        if (file.failure)
+            std::rethrow_exception(file.failure);
+        message.Clear();
+        message.LoadFromBytes(file.text);
+    } catch (const Exception&) {
+        return false;
+    }
+    std::vector<TReceiveRow>& rows = flow.Rows;
+    rows.push_back({});
+    try {
+        rows.back() = LocalRow(message, path, flow.SizeText(file.size), state.LockExt);
+    } catch (const std::exception&) {
+        rows.back().Subject = "Reading error at: ";
+        rows.back().Sender = path;
+        rows.back().FileName = path;
+    }
+    return true;
+}
+
 }  // namespace
 
 void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>& files)
@@ -60,17 +217,21 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
     StatePictures = false;
     ReportStyle();
     Rows.clear();
+    // The view must not show the old rows while the events of the filling run.
+    Changed();
     window_.SetBusyCursor(true);
     TmsMessage scratch;
+    TListingPrefetch prefetch(paths);
     for (const std::string& path : paths) {
         try {
+            TListedFile file = prefetch.Next();
             scratch.Clear();
-            AddMailFileRow(path, scratch);
+            AddListedRow(*this, window_, state_, path, file, scratch);
         } catch (const std::exception& error) {
             // One bad file must not hide the others; the log says which one failed.
             state_.SessionLog.Add(path + ": " + error.what());
         }
-        // The listing text of a large file is read without the decoder's pumping.
+        // A file's listing text is parsed without the decoder's pumping.
         PumpWork(kPumpUnitsPerFile);
     }
     window_.SetBusyCursor(false);
@@ -79,27 +240,8 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
 
 bool TReceiveWorkflow::AddMailFileRow(const std::string& path, TmsMessage& message)
 {
-    if (!IsEmlFile(path))
-        return false;
-    std::error_code sizeError;
-    const auto size = static_cast<long long>(fs::file_size(path, sizeError));
-    window_.SetStatusPanel(spMessage, "Load: " + fs::path(path).filename().string() + ", " + std::to_string(size) + "bytes");
-    try {
-        // The row shows no body and no attachment data: the reader skips their lines.
-        message.Clear();
-        message.LoadFromBytes(ReadListingText(path));
-    } catch (const Exception&) {
-        return false;
-    }
-    Rows.push_back({});
-    try {
-        Rows.back() = LocalRow(message, path, SizeText(size), state_.LockExt);
-    } catch (const std::exception&) {
-        Rows.back().Subject = "Reading error at: ";
-        Rows.back().Sender = path;
-        Rows.back().FileName = path;
-    }
-    return true;
+    TListingReader reader;
+    return AddListedRow(*this, window_, state_, path, ListFile(path, reader), message);
 }
 
 void TReceiveWorkflow::ClearList()

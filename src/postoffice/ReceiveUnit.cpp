@@ -2,8 +2,10 @@
 #include "postoffice/ReceiveUnit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractButton>
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -15,7 +17,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -83,6 +84,84 @@ QIcon LocalPicture(int picture)
 }
 
 }  // namespace
+
+// The workflow's rows as the views read them. The texts are made when a row is painted, so a
+// new list of thousands of rows costs the views no more than its visible rows.
+class TFormReceive::TRowModel : public QAbstractTableModel {
+public:
+    TRowModel(const TReceiveWorkflow& flow, QObject* parent) : QAbstractTableModel(parent), flow_(flow) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : shown_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 7; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 7)
+            return QString(kColumns[section]);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override
+    {
+        // The workflow changes its rows before it tells of the change.
+        if (!index.isValid() || index.column() >= 7 || static_cast<std::size_t>(index.row()) >= flow_.Rows.size())
+            return {};
+        const TReceiveRow& row = flow_.Rows[static_cast<std::size_t>(index.row())];
+        switch (role) {
+        case Qt::DisplayRole: {
+            const std::string* const texts[7] = {&row.Subject, &row.Sender,      &row.Priority, &row.Size,
+                                                 &row.Date,    &row.Attachments, &row.FileName};
+            return QString::fromStdString(*texts[index.column()]);
+        }
+        case Qt::TextAlignmentRole:
+            if (index.column() == 3)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        case Qt::DecorationRole:
+            if (index.column() == 0)
+                return Picture(flow_.StatePictures, flow_.StatePictures ? row.Mode : row.Picture);
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    // The workflow's rows anew.
+    void Reset()
+    {
+        beginResetModel();
+        shown_ = static_cast<int>(flow_.Rows.size());
+        endResetModel();
+    }
+
+    // Row `row` of the workflow, added at the end or changed in place.
+    void ShowRow(int row)
+    {
+        if (row >= shown_) {
+            beginInsertRows({}, shown_, row);
+            shown_ = row + 1;
+            endInsertRows();
+        } else {
+            emit dataChanged(index(row, 0), index(row, 6));
+        }
+    }
+
+private:
+    // Each picture is painted once.
+    QVariant Picture(bool state, int kind) const
+    {
+        auto found = pictures_.find({state, kind});
+        if (found == pictures_.end())
+            found = pictures_.emplace(std::make_pair(state, kind), state ? ModePicture(kind) : LocalPicture(kind)).first;
+        if (found->second.isNull())
+            return {};
+        return found->second;
+    }
+
+    const TReceiveWorkflow& flow_;
+    int shown_ = 0;
+    mutable std::map<std::pair<bool, int>, QIcon> pictures_;
+};
 
 TFormReceive::TFormReceive(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
                            TResources& resources, TMailStore& store, QWidget* parent)
@@ -160,9 +239,7 @@ void TFormReceive::CreateControls()
             Run(searchEML_);
     });
 
-    model_ = new QStandardItemModel(0, 7, this);
-    for (int column = 0; column < 7; ++column)
-        model_->setHorizontalHeaderItem(column, new QStandardItem(kColumns[column]));
+    model_ = new TRowModel(flow_, this);
     report_ = new QTreeView(this);
     report_->setObjectName("ListViewReceive");
     report_->setModel(model_);
@@ -176,6 +253,8 @@ void TFormReceive::CreateControls()
     icons_->setModel(model_);
     icons_->setViewMode(QListView::IconMode);
     icons_->setResizeMode(QListView::Adjust);
+    // Thousands of rows are laid out a batch at a time between events.
+    icons_->setLayoutMode(QListView::Batched);
     icons_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Both styles show the same rows with the same selection.
@@ -361,26 +440,12 @@ void TFormReceive::ShowRow(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= flow_.Rows.size())
         return;
-    const TReceiveRow& row = flow_.Rows[static_cast<std::size_t>(index)];
-    const std::string texts[7] = {row.Subject, row.Sender, row.Priority, row.Size, row.Date, row.Attachments,
-                                  row.FileName};
-    if (index >= model_->rowCount())
-        model_->setRowCount(index + 1);
-    for (int column = 0; column < 7; ++column) {
-        auto* item = new QStandardItem(QString::fromStdString(texts[column]));
-        if (column == 3)
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (column == 0)
-            item->setIcon(flow_.StatePictures ? ModePicture(row.Mode) : LocalPicture(row.Picture));
-        model_->setItem(index, column, item);
-    }
+    model_->ShowRow(index);
 }
 
 void TFormReceive::RowsChanged()
 {
-    model_->removeRows(0, model_->rowCount());
-    for (std::size_t row = 0; row < flow_.Rows.size(); ++row)
-        ShowRow(static_cast<int>(row));
+    model_->Reset();
     UpdateEnabling();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@ class QAction;
 class QComboBox;
 class QItemSelectionModel;
 class QListView;
-class QStandardItemModel;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
@@ -44,6 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class TRowModel;
+
     QAction* NewAction(const char* name, const std::string& caption, const QKeySequence& shortcut);
     void CreateControls();
     void FillRequirementBoxes();
@@ -52,7 +54,7 @@ private:
     // Runs a command; its error goes to a message box as every command's error does.
     void Run(const std::function<void()>& command);
     void RowsChanged();
-    // Puts row `index` of the workflow into the model, appending it when it is new.
+    // Shows row `index` of the workflow, appending it when it is new.
     void ShowRow(int index);
     void UpdateEnabling();
     // Report, large icons or small icons.
@@ -63,7 +65,7 @@ private:
     TAppState& state_;
     TDialogs& dialogs_;
     TReceiveWorkflow flow_;
-    QStandardItemModel* model_ = nullptr;
+    TRowModel* model_ = nullptr;
     QItemSelectionModel* selection_ = nullptr;
     QStackedWidget* views_ = nullptr;
     QTreeView* report_ = nullptr;

@@ -2,16 +2,21 @@
 // attachment names as the whole message, while leaving the data lines out.
 #include "postoffice/HeaderScan.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "mime/msCoders.h"
 #include "mime/msExceptions.h"
+#include "mime/msText.h"
 #include "mime/msmsg.h"
 
 namespace {
@@ -116,8 +121,7 @@ TEST(HeaderScan, LeavesBase64DataOut)
 
 TEST(HeaderScan, ReadsLargeFilesInPiecesAsTheWholeText)
 {
-    // Lines cross the reading pieces, one CR LF is split between two of them, and one line is
-    // longer than a piece.
+    // Lines cross the reading pieces, and one line is longer than several pieces.
     std::string text = "Subject: big\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
                        "Content-Type: text/plain\r\n\r\n" + std::string((1 << 20) - 86, 'x') + "\r\n" +
                        std::string(3 << 20, 'y') + "\r\n--b\r\nContent-Type: image/gif; name=big.gif\r\n"
@@ -129,6 +133,164 @@ TEST(HeaderScan, ReadsLargeFilesInPiecesAsTheWholeText)
     std::filesystem::remove(path);
     EXPECT_EQ(read, ListingText(text));
     EXPECT_EQ(RowSource(read), RowSource(text));
+}
+
+// The listing filter one line at a time, written for plainness: what the fast paths must
+// give byte for byte.
+std::string PlainListingText(const std::string& text)
+{
+    const auto mentions = [](std::string_view line, std::string_view word) {
+        for (std::size_t at = 0; at + word.size() <= line.size(); ++at)
+            if (StartsWithNoCase(line.substr(at), word))
+                return true;
+        return false;
+    };
+    const auto uuEnd = [](std::string_view line) {
+        const std::string_view trimmed = TrimView(line);
+        return trimmed == "`" || EqualsNoCase(trimmed, "end");
+    };
+    bool inHeaders = true;
+    bool inMessageHeaders = true;
+    bool inUU = false;
+    bool uuDroppable = true;
+    std::string kept;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const std::string_view line(text.data() + at, end - at);
+        at = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+        bool base64 = !line.empty();
+        bool uuData = !line.empty() && line.front() != '-' && line != "." && !uuEnd(line) && !IsUUBeginLine(line);
+        for (char c : line) {
+            base64 = base64 && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/');
+            uuData = uuData && c >= ' ' && c <= '`';
+        }
+        if (base64 && !inHeaders && !inUU && !EqualsNoCase(line, "end"))
+            continue;
+        if (inUU && !inHeaders && uuDroppable && uuData)
+            continue;
+        if (inHeaders && mentions(line, "x-uue"))
+            return text;
+        if (inMessageHeaders && (mentions(line, "multipart") || mentions(line, "base64")))
+            uuDroppable = false;
+        if (line.empty())
+            inHeaders = inMessageHeaders = false;
+        else if (line.front() == '-')
+            inHeaders = true;
+        if (IsUUBeginLine(line))
+            inUU = true;
+        else if (inUU && uuEnd(line))
+            inUU = false;
+        kept.append(line).append("\r\n");
+    }
+    return kept;
+}
+
+std::string WriteTemporary(const std::string& text, const std::string& name)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("brisko-headerscan-" + std::to_string(::getpid()) + "-" + name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
+const std::string kRun = Lines(3, std::string(76, 'Q'));
+
+// Texts at the edges of a run of base64 lines: where a line that must be kept hides in it,
+// where a line end is split, where the run meets the end of the text.
+const ScanCase kRunCases[] = {
+    {"EmptyLineInRun", "S: x\r\n\r\n" + kRun + "\r\n" + kRun},
+    {"LoneLFEmptyLine", "S: x\n\n" + std::string(70, 'A') + "\n\n" + std::string(90, 'B') + "\n"},
+    {"LoneCREmptyLine", "S: x\r\r" + std::string(70, 'A') + "\r\r" + std::string(90, 'B') + "\r"},
+    {"LFThenCRIsAnEmptyLine", "S: x\r\n\r\n" + std::string(70, 'A') + "\n\r" + std::string(90, 'B') + "\r\n"},
+    {"EndInRun", "S: x\r\n\r\n" + kRun + "end\r\n" + kRun + "END\n" + kRun + "eNd\r" + kRun},
+    {"ShortLinesInRun", "S: x\r\n\r\n" + kRun + "a\r\nbc\r\nde\nQUJD\r\nABCDE\r\nxy\rZ\n" + kRun},
+    {"ShortLineAtBlockEdges", "S: x\r\n\r\n" + std::string(61, 'A') + "\r\nen\r\n" + std::string(62, 'A') + "\r\nend\r\n"
+                                  + std::string(63, 'A') + "\nend\n" + std::string(64, 'A') + "\r\n\r\n--b\r\n"},
+    {"CRLFAcrossBlockEdge", "S: x\r\n\r\n" + std::string(63, 'A') + "\r\n" + std::string(127, 'B') + "\r\n\r\nend\r\n"},
+    {"RunEndsWithoutLineEnd", "S: x\r\n\r\n" + kRun + std::string(50, 'Z')},
+    {"RunEndsWithLoneCR", "S: x\r\n\r\n" + kRun + std::string(50, 'Z') + "\r"},
+    {"RunEndsWithShortLine", "S: x\r\n\r\n" + kRun + "en"},
+    {"EqualsSignLineKept", "S: x\r\n\r\n" + kRun + "QUJDRA==\r\n" + kRun},
+    {"HighBytesInRun", "S: x\r\n\r\n" + kRun + "QUJ\xC3\xA4RA\r\n" + kRun + std::string(40, 'Q') + '\0' + "Q\r\n"},
+    {"BoundaryAfterRun", "S: x\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: image/gif; name=g\r\n"
+                             "Content-Transfer-Encoding: base64\r\n\r\n" + kRun + "--b\r\nX-Y: z\r\n\r\nhi\r\n--b--\r\n"},
+    {"UUSectionAfterRun", "S: x\r\n\r\n" + kRun + "begin 644 a.bin\r\n" + kRun + "M!!!!\r\n`\r\nend\r\n" + kRun},
+};
+
+class HeaderScanRunTest : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(HeaderScanRunTest, KeepsWhatTheLineByLineFilterKeeps)
+{
+    const std::string& text = GetParam().text;
+    EXPECT_EQ(ListingText(text), PlainListingText(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, HeaderScanRunTest, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+
+// A random message of header blocks, boundaries, base64 runs with lines of every length,
+// "end" and uuencoded lines, with CR, LF and CR LF line ends mixed.
+std::string RandomMessage(std::mt19937& random)
+{
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    const std::string alphabet = "ABCXYZabcxyz0189+/";
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    const char* const fixed[] = {"", "", "end", "END", "--b", "--b--", "begin 644 f.bin", "M!!!!", "`",
+                                 "Content-Type: image/gif; name=x.gif", "Content-Transfer-Encoding: base64",
+                                 "Subject: hi", "text with spaces", "QUJDRA==", "-", "."};
+    std::string text = "Subject: random\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+    const int lines = 20 + pick(400);
+    for (int i = 0; i < lines; ++i) {
+        std::string line;
+        if (pick(4) == 0) {
+            line = fixed[pick(static_cast<int>(std::size(fixed)))];
+        } else {
+            const int length = pick(3) == 0 ? pick(6) : 60 + pick(40);
+            for (int k = 0; k < length; ++k)
+                line += alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))];
+        }
+        text += line + ends[pick(20) == 0 ? 1 + pick(2) : 0];
+    }
+    if (pick(3) == 0)
+        text.resize(text.size() - static_cast<std::size_t>(pick(3)));
+    return text;
+}
+
+TEST(HeaderScan, RandomTextsKeepWhatTheLineByLineFilterKeeps)
+{
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = RandomMessage(random);
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string expected = PlainListingText(text);
+        ASSERT_EQ(ListingText(text), expected);
+        if (round % 20 == 0) {
+            // Small pieces put the piece ends everywhere: inside runs and between CR and LF.
+            const std::string path = WriteTemporary(text, "random.eml");
+            for (std::size_t piece : {1u, 7u, 64u, 65u, 200u}) {
+                SCOPED_TRACE("piece " + std::to_string(piece));
+                EXPECT_EQ(TListingReader(piece).Read(path), expected);
+            }
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+TEST(HeaderScan, OneReaderReadsFileAfterFile)
+{
+    TListingReader reader(64);
+    const std::string first = kCases[0].text;
+    const std::string second = "Subject: second\r\n\r\n" + std::string(300, 'L') + "\r\n" + kRun;
+    const std::string firstPath = WriteTemporary(first, "first.eml");
+    const std::string secondPath = WriteTemporary(second, "second.eml");
+    EXPECT_EQ(reader.Read(firstPath), ListingText(first));
+    EXPECT_EQ(reader.Read(secondPath), ListingText(second));
+    EXPECT_EQ(reader.Read(firstPath), ListingText(first));
+    std::filesystem::remove(firstPath);
+    std::filesystem::remove(secondPath);
 }
 
 TEST(HeaderScan, MissingFileRaisesOpenError)
