@@ -177,6 +177,12 @@ TFormReceive::TFormReceive(TAppState& state, TMainWindowPort& window, TDialogs& 
     UpdateEnabling();
 }
 
+TFormReceive::~TFormReceive()
+{
+    // The views read the workflow's rows until they go, and the rows go before the children.
+    delete views_;
+}
+
 QAction* TFormReceive::NewAction(const char* name, const std::string& caption, const QKeySequence& shortcut)
 {
     auto* action = new QAction(Caption(caption), this);

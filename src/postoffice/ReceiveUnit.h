@@ -25,6 +25,9 @@ class TFormReceive : public QWidget {
 public:
     TFormReceive(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
                  TResources& resources, TMailStore& store, QWidget* parent = nullptr);
+    ~TFormReceive() override;
+    TFormReceive(const TFormReceive&) = delete;
+    TFormReceive& operator=(const TFormReceive&) = delete;
 
     TReceiveWorkflow& Workflow() { return flow_; }
     // The mail search, opened modally; "Search for eMail" stays off without it.

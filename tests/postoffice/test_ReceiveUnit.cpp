@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QToolButton>
 #include <QTreeView>
@@ -211,6 +212,52 @@ TEST_F(ReceiveViewTest, ListsAServersMessagesAndSetsTheirModes)
     mail->POPClient.Quit();
     ASSERT_TRUE(server.Wait());
     EXPECT_EQ(std::vector<std::string>{}, server.Errors());
+}
+
+TEST_F(ReceiveViewTest, ManyFilesAreShownInTheirOrderWithTheirPictures)
+{
+    // More files than are read ahead, with files that give no row among them.
+    const fs::path folder = PostofficeFolder();
+    std::vector<std::string> paths;
+    std::vector<std::string> subjects;
+    std::vector<std::string> attachments;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "E" + std::to_string(1000 + i);
+        paths.push_back((folder / (name + (i % 50 == 7 ? ".txt" : ".eml"))).string());
+        if (i % 50 == 9)
+            continue;  // missing
+        std::string text = "From: a@example.org\r\nSubject: " + name + "\r\n";
+        if (i % 3 == 0)
+            text += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nhi\r\n--b\r\n"
+                    "Content-Type: application/pdf; name=" + name + ".pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                    + std::string(76, 'Q') + "\r\n--b--\r\n";
+        else
+            text += "\r\nhi\r\n";
+        WriteFile(paths.back(), text);
+        if (i % 50 != 7) {
+            subjects.push_back(name);
+            attachments.push_back(i % 3 == 0 ? name + ".pdf" : "None");
+        }
+    }
+    state.OpenMode = omNone;
+    state.FirstShow = false;
+    Form().show();
+    Settle();
+
+    form->Workflow().ShowMailFiles(false, paths);
+    Settle();
+
+    ASSERT_EQ(static_cast<int>(subjects.size()), Model().rowCount());
+    for (int row = 0; row < Model().rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(subjects[static_cast<std::size_t>(row)], Cell(row, 0));
+        EXPECT_EQ(attachments[static_cast<std::size_t>(row)], Cell(row, 5));
+        EXPECT_FALSE(Model().index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+        EXPECT_FALSE(Model().index(row, 1).data(Qt::DecorationRole).isValid());
+    }
+    EXPECT_EQ(QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter).toInt(),
+              Model().index(0, 3).data(Qt::TextAlignmentRole).toInt());
+    SaveScreenshot("FormReceive-ManyFiles");
 }
 
 TEST_F(ReceiveViewTest, RequirementBoxesStartAtTheStoredEntries)
