@@ -2,6 +2,9 @@
 // "." line; both are undone here, so the reader and the Postoffice see the sender's bytes.
 #include "net/Mspop.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "mime/msExceptions.h"
 #include "net/msWinsock.h"
 
@@ -17,25 +20,34 @@ long ParseStatField(std::string_view field)
 }
 }  // namespace
 
-std::string UnstuffDotTerminated(std::string_view received)
+std::string UnstuffDotTerminated(std::string text)
 {
-    if (received.ends_with("\r\n.\r\n"))
-        received.remove_suffix(3);
-    else if (received == ".\r\n")
-        received = {};
-    std::string text;
-    text.reserve(received.size());
-    // The text between stuffed lines is copied in one piece: a byte-by-byte copy took a
-    // quarter of a whole download's CPU time.
-    std::size_t from = received.starts_with("..") ? 1 : 0;
-    for (;;) {
-        std::size_t stuffed = received.find("\n..", from);
-        if (stuffed == std::string_view::npos)
-            break;
-        text.append(received.substr(from, stuffed + 1 - from));
-        from = stuffed + 2;
+    if (text.ends_with("\r\n.\r\n"))
+        text.resize(text.size() - 3);
+    else if (text == ".\r\n")
+        text.clear();
+    // The text is compacted in place, and only behind the first stuffed line. Dots are looked
+    // for rather than line starts: encoded data, most of a large message, holds none.
+    char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t read = 0;
+    std::size_t write = 0;
+    std::size_t dot = 0;
+    while (const void* found = std::memchr(data + dot, '.', size - dot)) {
+        dot = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        const bool stuffed = dot + 1 < size && data[dot + 1] == '.' && (dot == 0 || data[dot - 1] == '\n');
+        if (!stuffed) {
+            ++dot;
+            continue;
+        }
+        std::memmove(data + write, data + read, dot - read);
+        write += dot - read;
+        read = dot + 1;
+        // The second dot is text.
+        dot += 2;
     }
-    text.append(received.substr(from));
+    std::memmove(data + write, data + read, size - read);
+    text.resize(write + size - read);
     return text;
 }
 
@@ -87,6 +99,10 @@ void TmsPOPClient::ReadAnswer(TAnswer& answer)
         return;
     const std::int64_t expectedSize = answer.Command.starts_with("RETR") ? GetIntWord(lastReply_, 1) : -1;
     TmsMemoryStream received;
+    // Room for the announced size saves the copies of a growing buffer; a server's figure is
+    // only a hint, so it is bounded.
+    if (expectedSize > 0)
+        received.Buffer().reserve(static_cast<std::size_t>(std::min<std::int64_t>(expectedSize + 5, 64 << 20)));
     ReceiveDotTerminated(received, expectedSize);
     // A server that closes inside a message leaves a part of it; taken for the whole, it would
     // be filed, and the message deleted at the server, for good.

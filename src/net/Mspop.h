@@ -94,4 +94,4 @@ private:
 
 // The text of a dot-terminated answer as its sender wrote it: the final "." line removed and
 // one "." taken from every line that begins with "..".
-std::string UnstuffDotTerminated(std::string_view received);
+std::string UnstuffDotTerminated(std::string received);

@@ -31,6 +31,29 @@ int Percent(std::int64_t part, std::int64_t whole)
 }
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Where the first CR LF "." CR LF ends in `chunk`, counted in chunk bytes, when `tail` (the
+// last four bytes before it) came first; npos when it holds none. A terminator that starts in
+// the tail is found in the few bytes around the seam; inside the chunk the dots are looked
+// for, since most of a large message holds none.
+std::size_t TerminatorEnd(std::string_view tail, std::string_view chunk)
+{
+    constexpr std::string_view terminator = "\r\n.\r\n";
+    std::string seam(tail);
+    seam.append(chunk.substr(0, terminator.size() - 1));
+    const std::size_t inSeam = seam.find(terminator);
+    if (inSeam != std::string::npos)
+        return inSeam + terminator.size() - tail.size();
+    for (std::size_t dot = 2; dot + 2 < chunk.size(); ++dot) {
+        const void* found = std::memchr(chunk.data() + dot, '.', chunk.size() - 2 - dot);
+        if (!found)
+            break;
+        dot = static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data());
+        if (chunk.compare(dot - 2, terminator.size(), terminator) == 0)
+            return dot + 3;
+    }
+    return std::string_view::npos;
+}
 }  // namespace
 
 TmsSocket::~TmsSocket()
@@ -267,19 +290,17 @@ void TmsSocket::ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSiz
             continue;
         }
         std::string_view chunk(input_.data() + inputStart_, input_.size() - inputStart_);
-        std::string search = tail;
-        search.append(chunk);
-        std::size_t found = search.find("\r\n.\r\n");
+        std::size_t end = TerminatorEnd(tail, chunk);
         std::size_t take = chunk.size();
-        if (found != std::string::npos) {
-            take = found + 5 - tail.size();
+        if (end != std::string_view::npos) {
+            take = end;
             complete = true;
         }
         stream.Write(chunk.data(), take);
         inputStart_ += take;
         total += static_cast<std::int64_t>(take);
-        std::string_view taken(search.data(), tail.size() + take);
-        tail = taken.substr(taken.size() - std::min<std::size_t>(4, taken.size()));
+        tail.append(chunk.substr(take > 4 ? take - 4 : 0, std::min<std::size_t>(4, take)));
+        tail.erase(0, tail.size() > 4 ? tail.size() - 4 : 0);
         if (OnTransferProgress) {
             int percent = -1;
             if (expectedSize > 0) {

@@ -116,7 +116,7 @@ void SyncFolder(const std::string& folder)
 }  // namespace
 
 std::string WriteNewMailFile(const std::string& folderPath, const std::string& prefix, const std::string& bytes,
-                             std::time_t now, bool durable)
+                             std::time_t now, bool durable, TTakenNames* known)
 {
     std::string folder = folderPath.empty() || folderPath.back() == '/' ? folderPath : folderPath + "/";
     std::string name = NextMailFileName(now);
@@ -124,7 +124,13 @@ std::string WriteNewMailFile(const std::string& folderPath, const std::string& p
     if (prefix.find('/') != std::string::npos || prefix.find('\0') != std::string::npos)
         Fail(firstPath, EINVAL);
     std::string temp = WriteTempFile(folder, prefix, bytes, firstPath, durable);
-    std::unordered_set<std::string> taken = TakenNames(folder);
+    TTakenNames own;
+    TTakenNames& names = known ? *known : own;
+    if (!known || names.Folder != folder) {
+        names.Folder = folder;
+        names.Names = TakenNames(folder);
+    }
+    std::unordered_set<std::string>& taken = names.Names;
     int lostRaces = 0;
     // Every pass either skips a name of `taken` or loses a race, so the loop is bounded.
     while (lostRaces <= kMaxLostRaces) {
@@ -136,6 +142,7 @@ std::string WriteNewMailFile(const std::string& folderPath, const std::string& p
         if (RenameNoReplace(temp, path)) {
             if (durable)
                 SyncFolder(folder);
+            taken.insert(UpperCase(prefix + name));
             return path;
         }
         int error = errno;

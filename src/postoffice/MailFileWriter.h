@@ -4,7 +4,16 @@
 
 #include <ctime>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+// The names of a folder as the writer last saw them, upper case, so that a run of new files
+// reads the folder once instead of once per file. A name another program takes meanwhile is
+// still never replaced: the rename refuses it.
+struct TTakenNames {
+    std::string Folder;
+    std::unordered_set<std::string> Names;
+};
 
 // Writes `bytes` as folder + prefix + NextMailFileName(now), taking the following numbers while
 // a name is taken (names compared without regard to case). The bytes go to a temporary file
@@ -13,8 +22,10 @@
 // the system's reason when any step fails, leaving no file behind.
 // With `durable` false nothing is flushed: the caller flushes with FlushMailFiles before it
 // relies on the files (a POP3 session commits its deletions only when it ends).
+// With `known` the folder is read only when `known` holds another folder's names, and the
+// new name is added to them.
 std::string WriteNewMailFile(const std::string& folder, const std::string& prefix, const std::string& bytes,
-                             std::time_t now, bool durable = true);
+                             std::time_t now, bool durable = true, TTakenNames* known = nullptr);
 
 // Flushes the files with their names to disk and checks that each is still there. Raises
 // EFCreateError with the system's reason when that fails.

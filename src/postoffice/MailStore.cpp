@@ -97,7 +97,8 @@ bool TMailStore::ListOutgoing()
 
 std::string TMailStore::FileIncomingMessage(const std::string& messageText, int index)
 {
-    std::string path = WriteNewMailFile(PostofficeFolder(), "E", messageText, Clock(), !transfer_);
+    std::string path =
+        WriteNewMailFile(PostofficeFolder(), "E", messageText, Clock(), !transfer_, transfer_ ? &transferNames_ : nullptr);
     if (transfer_)
         unflushed_.push_back(path);
     IncomingList.push_back(path);
@@ -112,6 +113,8 @@ void TMailStore::BeginTransfer()
 {
     transfer_ = true;
     unflushed_.clear();
+    // Files may have come and gone since the last transfer.
+    transferNames_ = {};
 }
 
 void TMailStore::FlushTransfer()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "postoffice/MailFileWriter.h"
 #include "session/AppState.h"
 #include "session/MainWindowPort.h"
 
@@ -75,6 +76,7 @@ private:
     std::string lastMoveFolder_;
     bool transfer_ = false;
     std::vector<std::string> unflushed_;
+    TTakenNames transferNames_;
 };
 
 // The message counter text: "3 eMail at Postoffice".

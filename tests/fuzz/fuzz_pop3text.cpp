@@ -27,7 +27,7 @@ std::string Stuffed(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    std::string text = UnstuffDotTerminated(bytes);
+    std::string text = UnstuffDotTerminated(std::string(bytes));
     if (text.size() > bytes.size())
         std::abort();
     // A message text as the reader files it: lines ending in CR LF.

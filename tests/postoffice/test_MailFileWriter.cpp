@@ -62,6 +62,24 @@ TEST_F(MailFileWriterTest, TakenNamesGoToTheFollowingNumbersAtOnce)
     EXPECT_EQ(ReadFile(third), "third");
 }
 
+// A run of files reads the folder once; a name another program takes after that look is
+// still never replaced, and the names read stay taken whatever their spelling.
+TEST_F(MailFileWriterTest, KnownNamesAreReadOnceAndNeverReplaceALaterFile)
+{
+    WriteFile(folder_ / "e783045568.eml", "older");
+    TTakenNames known;
+
+    std::string first = WriteNewMailFile(folder_.string(), "E", "first", now_, false, &known);
+    WriteFile(folder_ / "E783045570.EML", "arrived meanwhile");
+    std::string second = WriteNewMailFile(folder_.string(), "E", "second", now_, false, &known);
+
+    EXPECT_EQ(fs::path(first).filename(), "E783045569.EML");
+    EXPECT_EQ(fs::path(second).filename(), "E783045571.EML");
+    EXPECT_EQ(ReadFile(folder_ / "E783045570.EML"), "arrived meanwhile");
+    EXPECT_EQ(ReadFile(second), "second");
+    EXPECT_EQ(known.Names.count("E783045571.EML"), 1u);
+}
+
 TEST_F(MailFileWriterTest, ManyMessagesInOneSecondGetOneNameEach)
 {
     for (int i = 0; i < 100; ++i)
