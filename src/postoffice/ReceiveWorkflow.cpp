@@ -301,9 +301,12 @@ bool TReceiveWorkflow::MailboxMatchesList()
     TmsPOPClient& pop = mail_.POPClient;
     if (pop.MessageCount() != serverCount_ || static_cast<std::size_t>(serverCount_) != Rows.size())
         return false;
-    for (std::size_t i = 0; i < Rows.size(); ++i) {
-        pop.SetCurrentMessage(static_cast<long>(i));
-        if (pop.GetSize() != RowSize(Rows[i]))
+    long requested = 0;
+    for (long i = 0; i < serverCount_; ++i) {
+        for (; requested < serverCount_ && requested < i + kListAhead; ++requested)
+            pop.RequestSize(requested);
+        pop.SetCurrentMessage(i);
+        if (pop.GetSize() != RowSize(Rows[static_cast<std::size_t>(i)]))
             return false;
     }
     return true;

@@ -342,9 +342,17 @@ TEST_F(ReceiveWorkflowTest, ANewSessionWithAnotherMailboxRefusesTheTransfer)
         Quit(server);
         server.AcceptNext();
         Login(server, change.now);
-        for (std::size_t i = 0; i < change.now.size() && i < listed.size(); ++i)
-            server.Expect("LIST " + std::to_string(i + 1))
-                .Send("+OK " + std::to_string(i + 1) + " " + std::to_string(Size(change.now[i])) + "\r\n");
+        // Another count ends the check at once; the same count is checked size by size up to
+        // the first that differs.
+        if (change.now.size() == listed.size()) {
+            NoCapabilities(server);
+            for (std::size_t i = 0; i < change.now.size(); ++i) {
+                server.Expect("LIST " + std::to_string(i + 1))
+                    .Send("+OK " + std::to_string(i + 1) + " " + std::to_string(Size(change.now[i])) + "\r\n");
+                if (change.now[i].size() != listed[i].size())
+                    break;
+            }
+        }
         Quit(server);
         server.Start();
         PointAt(server);
@@ -355,10 +363,7 @@ TEST_F(ReceiveWorkflowTest, ANewSessionWithAnotherMailboxRefusesTheTransfer)
         ASSERT_FALSE(mail->POPClient.Connected());
         EXPECT_FALSE(flow->TransferServerMail());
 
-        ASSERT_TRUE(server.Wait());
-        // The script stops at the first LIST that differs: whatever follows is QUIT only.
-        for (const std::string& line : server.Lines())
-            EXPECT_TRUE(line.rfind("RETR", 0) != 0 && line.rfind("DELE", 0) != 0) << line;
+        ExpectServerDone(server);
         EXPECT_EQ(kMailboxChangedText, window.Label);
         EXPECT_TRUE(flow->Rows.empty());
         EXPECT_FALSE(flow->ServerListWaiting());
@@ -375,8 +380,8 @@ TEST_F(ReceiveWorkflowTest, ASessionThatStillMatchesTransfers)
     Quit(server);
     server.AcceptNext();
     Login(server, listed);
-    server.Expect("LIST 1").Send("+OK 1 " + std::to_string(Size(listed[0])) + "\r\n");
     NoCapabilities(server);
+    server.Expect("LIST 1").Send("+OK 1 " + std::to_string(Size(listed[0])) + "\r\n");
     Retr(server, 1, listed[0]);
     Dele(server, 1);
     Quit(server);
