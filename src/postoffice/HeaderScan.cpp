@@ -171,12 +171,20 @@ public:
         const std::uint64_t others = ~classes.dataOrLineEnd;
         if (others != 0)
             lineEnds &= (std::uint64_t{1} << std::countr_zero(others)) - 1;
-        // A base64 line is longer than a block, so this loop mostly runs once or not at all.
-        for (; lineEnds != 0; lineEnds &= lineEnds - 1) {
+        if ((lineEnds & (lineEnds - 1)) == 0) {
+            // A base64 line is longer than a block, so a block mostly holds one line end or
+            // none; which of the two is left to a conditional move, not to a guess.
             const std::ptrdiff_t at = fed_ + std::countr_zero(lineEnds);
-            if (at - lastLineEnd_ <= kShortLineEnds)
+            if (lineEnds != 0 && at - lastLineEnd_ <= kShortLineEnds)
                 return false;
-            lastLineEnd_ = at;
+            lastLineEnd_ = lineEnds != 0 ? at : lastLineEnd_;
+        } else {
+            for (; lineEnds != 0; lineEnds &= lineEnds - 1) {
+                const std::ptrdiff_t at = fed_ + std::countr_zero(lineEnds);
+                if (at - lastLineEnd_ <= kShortLineEnds)
+                    return false;
+                lastLineEnd_ = at;
+            }
         }
         previousCR_ = classes.cr;
         fed_ += 64;
@@ -344,8 +352,21 @@ bool IsUUDataLine(std::string_view line)
 {
     if (line.empty() || line.front() == '-' || line == ".")
         return false;
-    for (char c : line)
-        if (c < ' ' || c > '`')
+    const char* p = line.data();
+    const char* const end = p + line.size();
+#if defined(__SSE2__)
+    // Bytes of 128 and more are negative here and fail the first comparison.
+    const __m128i beforeSpace = _mm_set1_epi8(' ' - 1);
+    const __m128i afterQuote = _mm_set1_epi8('`' + 1);
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(block, beforeSpace), _mm_cmplt_epi8(block, afterQuote));
+        if (_mm_movemask_epi8(inside) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p < ' ' || *p > '`')
             return false;
     return !IsUUEndLine(line) && !IsUUBeginLine(line);
 }
@@ -359,7 +380,7 @@ public:
     {
         const char* p = begin;
         while (p != end && !wholeNeeded_) {
-            if (!inHeaders_ && !inUUSection_) {
+            if (!inHeaders_ && !inUUSection_ && IsBase64Char(static_cast<unsigned char>(*p))) {
                 p = SkipDataLines(p, end);
                 if (p == end)
                     break;

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "mime/msExceptions.h"
 #include "mime/msPump.h"
@@ -24,12 +27,6 @@ namespace {
 
 // Enough work units for the pump to look at the clock after every file.
 constexpr std::size_t kPumpUnitsPerFile = 16384;
-
-bool IsEmlFile(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error) && UpperAZ(fs::path(path).extension().string()) == ".EML";
-}
 
 bool FileExists(const std::string& path)
 {
@@ -63,11 +60,13 @@ TListedFile ListFile(const std::string& path, TListingReader& reader)
 {
     TListedFile file;
     try {
-        file.messageFile = IsEmlFile(path);
+        // One look at the file gives its kind and its size.
+        struct stat info {};
+        file.messageFile = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+                           && UpperAZ(fs::path(path).extension().string()) == ".EML";
         if (!file.messageFile)
             return file;
-        std::error_code sizeError;
-        file.size = static_cast<long long>(fs::file_size(path, sizeError));
+        file.size = static_cast<long long>(info.st_size);
         // The row shows no body and no attachment data: the reader skips their lines.
         file.text = reader.Read(path);
     } catch (...) {
@@ -172,7 +171,7 @@ private:
 
 // Adds the row of a listed file; false when it is no message file or could not be read.
 bool AddListedRow(TReceiveWorkflow& flow, TMainWindowPort& window, const TAppState& state, const std::string& path,
-                  const TListedFile& file, TmsMessage& message)
+                  TListedFile file, TmsMessage& message)
 {
     // A file that could not even be looked at is reported as before its reading.
     if (file.failure && !file.messageFile)
@@ -185,7 +184,7 @@ bool AddListedRow(TReceiveWorkflow& flow, TMainWindowPort& window, const TAppSta
         if (file.failure)
             std::rethrow_exception(file.failure);
         message.Clear();
-        message.LoadFromBytes(file.text);
+        message.LoadFromBytes(std::move(file.text));
     } catch (const Exception&) {
         return false;
     }
@@ -226,7 +225,7 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
         try {
             TListedFile file = prefetch.Next();
             scratch.Clear();
-            AddListedRow(*this, window_, state_, path, file, scratch);
+            AddListedRow(*this, window_, state_, path, std::move(file), scratch);
         } catch (const std::exception& error) {
             // One bad file must not hide the others; the log says which one failed.
             state_.SessionLog.Add(path + ": " + error.what());
