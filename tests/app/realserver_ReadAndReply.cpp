@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -139,11 +139,16 @@ protected:
         ASSERT_TRUE(state.Client.LANClient);
     }
 
+    static std::string Cell(const QAbstractItemModel& model, int row, int column)
+    {
+        return model.index(row, column).data().toString().toStdString();
+    }
+
     int RowOf(const std::string& subject)
     {
-        auto* model = static_cast<QStandardItemModel*>(Form().findChild<QTreeView*>("ListViewReceive")->model());
+        auto* model = Form().findChild<QTreeView*>("ListViewReceive")->model();
         for (int row = 0; row < model->rowCount(); ++row)
-            if (model->item(row, 0)->text().toStdString() == subject)
+            if (Cell(*model, row, 0) == subject)
                 return row;
         ADD_FAILURE() << "no row " << subject;
         return -1;
@@ -234,7 +239,7 @@ TEST_F(ReadAndReplyOnDovecot, CollectedMailIsListedOpenedQuarantinedAndAnswered)
     EXPECT_EQ(filed, expected);
 
     // The list shows the Postoffice rows.
-    auto* model = static_cast<QStandardItemModel*>(Form().findChild<QTreeView*>("ListViewReceive")->model());
+    auto* model = Form().findChild<QTreeView*>("ListViewReceive")->model();
     ASSERT_EQ(model->rowCount(), 3);
     const struct {
         const char* subject;
@@ -250,11 +255,11 @@ TEST_F(ReadAndReplyOnDovecot, CollectedMailIsListedOpenedQuarantinedAndAnswered)
         SCOPED_TRACE(row.subject);
         const int index = RowOf(row.subject);
         ASSERT_GE(index, 0);
-        EXPECT_EQ(model->item(index, 1)->text().toStdString(), row.sender);
-        EXPECT_EQ(model->item(index, 3)->text().toStdString(),
+        EXPECT_EQ(Cell(*model, index, 1), row.sender);
+        EXPECT_EQ(Cell(*model, index, 3),
                   Receive().Workflow().SizeText(static_cast<long long>(texts[row.text].size())));
-        EXPECT_EQ(model->item(index, 5)->text().toStdString(), row.attachments);
-        EXPECT_EQ(ReadFile(model->item(index, 6)->text().toStdString()), texts[row.text]);
+        EXPECT_EQ(Cell(*model, index, 5), row.attachments);
+        EXPECT_EQ(ReadFile(Cell(*model, index, 6)), texts[row.text]);
     }
     SaveScreenshot(Form(), "ReadAndReply-Collected");
 
@@ -270,7 +275,7 @@ TEST_F(ReadAndReplyOnDovecot, CollectedMailIsListedOpenedQuarantinedAndAnswered)
 
     // A locked extension: asked, answered Yes, and the quarantine dialog holds the message
     // until it is kept.
-    const std::string invoiceFile = model->item(RowOf("Your invoice"), 6)->text().toStdString();
+    const std::string invoiceFile = Cell(*model, RowOf("Your invoice"), 6);
     dialogs.Clear();
     EXPECT_TRUE(OpenIntoQuarantine("Your invoice", "BtnKeekEnd", "ReadAndReply-FormQuar"));
     EXPECT_EQ(heldSender, "mallory@example.net");
