@@ -169,20 +169,20 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Adds the row of a listed file; false when it is no message file or could not be read.
+// Adds the row of a listed file; false when it is no message file or the reader refused it.
+// Raises what reading the file raised.
 bool AddListedRow(TReceiveWorkflow& flow, TMainWindowPort& window, const TAppState& state, const std::string& path,
                   TListedFile file, TmsMessage& message)
 {
-    // A file that could not even be looked at is reported as before its reading.
-    if (file.failure && !file.messageFile)
-        std::rethrow_exception(file.failure);
-    if (!file.messageFile)
+    if (!file.messageFile && !file.failure)
         return false;
-    window.SetStatusPanel(spMessage,
-                          "Load: " + fs::path(path).filename().string() + ", " + std::to_string(file.size) + "bytes");
+    if (file.messageFile)
+        window.SetStatusPanel(spMessage, "Load: " + fs::path(path).filename().string() + ", "
+                                             + std::to_string(file.size) + "bytes");
+    // A file that cannot be read is the caller's to report.
+    if (file.failure)
+        std::rethrow_exception(file.failure);
     try {
-        if (file.failure)
-            std::rethrow_exception(file.failure);
         message.Clear();
         message.LoadFromBytes(std::move(file.text));
     } catch (const Exception&) {
@@ -227,7 +227,7 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
             scratch.Clear();
             AddListedRow(*this, window_, state_, path, std::move(file), scratch);
         } catch (const std::exception& error) {
-            // One bad file must not hide the others; the log says which one failed.
+            // One file that cannot be read must not hide the others; the log says which.
             state_.SessionLog.Add(path + ": " + error.what());
         }
         // A file's listing text is parsed without the decoder's pumping.
@@ -240,7 +240,11 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
 bool TReceiveWorkflow::AddMailFileRow(const std::string& path, TmsMessage& message)
 {
     TListingReader reader;
-    return AddListedRow(*this, window_, state_, path, ListFile(path, reader), message);
+    try {
+        return AddListedRow(*this, window_, state_, path, ListFile(path, reader), message);
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 void TReceiveWorkflow::ClearList()

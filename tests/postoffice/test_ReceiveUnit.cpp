@@ -216,7 +216,8 @@ TEST_F(ReceiveViewTest, ListsAServersMessagesAndSetsTheirModes)
 
 TEST_F(ReceiveViewTest, ManyFilesAreShownInTheirOrderWithTheirPictures)
 {
-    // More files than are read ahead, with files that give no row among them.
+    // More files than are read ahead, with files that give no row among them: another kind of
+    // file, a missing one and one that fails to be read.
     const fs::path folder = PostofficeFolder();
     std::vector<std::string> paths;
     std::vector<std::string> subjects;
@@ -225,7 +226,11 @@ TEST_F(ReceiveViewTest, ManyFilesAreShownInTheirOrderWithTheirPictures)
         const std::string name = "E" + std::to_string(1000 + i);
         paths.push_back((folder / (name + (i % 50 == 7 ? ".txt" : ".eml"))).string());
         if (i % 50 == 9)
-            continue;  // missing
+            continue;
+        if (i % 50 == 11) {
+            fs::create_symlink("/proc/self/mem", paths.back());
+            continue;
+        }
         std::string text = "From: a@example.org\r\nSubject: " + name + "\r\n";
         if (i % 3 == 0)
             text += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nhi\r\n--b\r\n"
@@ -244,6 +249,7 @@ TEST_F(ReceiveViewTest, ManyFilesAreShownInTheirOrderWithTheirPictures)
     Form().show();
     Settle();
 
+    state.SessionLog.Clear();
     form->Workflow().ShowMailFiles(false, paths);
     Settle();
 
@@ -255,6 +261,9 @@ TEST_F(ReceiveViewTest, ManyFilesAreShownInTheirOrderWithTheirPictures)
         EXPECT_FALSE(Model().index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         EXPECT_FALSE(Model().index(row, 1).data(Qt::DecorationRole).isValid());
     }
+    // Only the file that failed to be read is logged.
+    ASSERT_EQ(6u, state.SessionLog.Count());
+    EXPECT_EQ(paths[11] + ": Cannot read file \"" + paths[11] + "\". Input/output error", state.SessionLog.Lines()[0]);
     EXPECT_EQ(QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter).toInt(),
               Model().index(0, 3).data(Qt::TextAlignmentRole).toInt());
     SaveScreenshot("FormReceive-ManyFiles");
