@@ -28,6 +28,7 @@
 #include "app/PlaceholderView.h"
 #include "app/ToolWinSets.h"
 #include "platform/Folders.h"
+#include "mime/msExceptions.h"
 #include "platform/RegistrySettings.h"
 #include "postoffice/MailStore.h"
 #include "postoffice/QuarUnit.h"
@@ -35,6 +36,9 @@
 #include "session/ResourceUnit.h"
 
 namespace {
+
+const std::string PlacementSection = "FormMM";
+const std::string PlacementEntry = "FormMain";
 
 const char* const HeaderTexts[7] = {"Entry name", "Device", "Device name", "Send", "kbit/s", "Receive", "IP Addresses"};
 const char* const PanelTexts[8] = {"Time online:", "00:00:00", "Remaining:", "00:00:00", "Rate:", "0,00", "kb/s", ""};
@@ -105,6 +109,7 @@ TFormMain::TFormMain(TAppState& state, TDialogs& dialogs, QWidget* parent)
 
     qApp->installEventFilter(this);
     resize(1024, 720);
+    RestorePlacement();
     FormCreate();
 }
 
@@ -393,9 +398,29 @@ void TFormMain::closeEvent(QCloseEvent* event)
         request.CloseConnectionOnExit = [this] { return resources_->CloseConnectionOnExit(); };
     if (CloseQuery(dialogs_, request)) {
         toolWinSets_->hide();
+        StorePlacement();
         event->accept();
     } else {
         event->ignore();
+    }
+}
+
+void TFormMain::RestorePlacement()
+{
+    const std::string saved = ReadRegistryText(BriskoRegistryKey, PlacementSection, PlacementEntry, "");
+    // A placement that does not fit the screens of today is adjusted by Qt; one that cannot
+    // be read leaves the default size.
+    if (!saved.empty())
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(saved)));
+}
+
+void TFormMain::StorePlacement()
+{
+    try {
+        WriteRegistryText(BriskoRegistryKey, PlacementSection, PlacementEntry, saveGeometry().toBase64().toStdString());
+    } catch (const Exception& error) {
+        // The window still closes; the next run opens at the default place.
+        state_.SessionLog.Add(error.Message());
     }
 }
 

@@ -130,6 +130,9 @@ private:
 
     // Menu and commands, MainCommands.cpp
     void CreateMenu();
+    // The window's position and size as the last run left them (registry section "FormMM").
+    void RestorePlacement();
+    void StorePlacement();
     QAction* AddAction(QMenu* menu, const char* name, const char* caption, const std::string& hint = {});
     void DialCommand();
     void StopCommand();

@@ -222,6 +222,21 @@ TEST_F(MainWindowTest, CloseWithTwoQueuedMessagesAndYesStaysOnTheOutgoingView)
     EXPECT_FALSE(Form().isVisible());
 }
 
+TEST_F(MainWindowTest, TheNextRunOpensWhereTheWindowWasClosed)
+{
+    Start();
+    Form().resize(700, 500);
+    Form().move(40, 30);
+    QCoreApplication::processEvents();
+    const QRect closedAt = Form().geometry();
+    ASSERT_TRUE(Form().close());
+    EXPECT_NE(ReadRegistryText(BriskoRegistryKey, "FormMM", "FormMain", ""), "");
+
+    program_.reset();
+    Start();
+    EXPECT_EQ(Form().geometry(), closedAt);
+}
+
 TEST_F(MainWindowTest, CloseAsksToSaveTheOutgoingText)
 {
     Start();
