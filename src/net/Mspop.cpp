@@ -9,6 +9,20 @@
 #include "net/msWinsock.h"
 
 namespace {
+std::vector<std::string> CrLfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
 // The conversion error of the number parser, for a STAT field that is no number.
 long ParseStatField(std::string_view field)
 {
@@ -145,15 +159,10 @@ bool TmsPOPClient::Pipelining()
             // A server without CAPA has no extensions at all.
             return false;
         }
-        std::size_t start = 0;
-        while (start < capabilities.size()) {
-            std::size_t end = capabilities.find('\n', start);
-            if (end == std::string::npos)
-                end = capabilities.size();
-            std::string_view line = TrimView(std::string_view(capabilities).substr(start, end - start));
+        for (const std::string& capability : CrLfLines(capabilities)) {
+            const std::string_view line = TrimView(capability);
             if (EqualsNoCase(line.substr(0, line.find(' ')), "PIPELINING"))
                 pipelining_ = 1;
-            start = end + 1;
         }
     }
     return pipelining_ == 1;
@@ -207,16 +216,7 @@ void TmsPOPClient::RetrieveHeaders()
 {
     if (mailMessage_)
         mailMessage_->Clear();
-    std::string text = UnstuffDotTerminated(Command("TOP " + Number() + " 1", true));
-    TmsHeaders lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 2;
-    }
+    const TmsHeaders lines = CrLfLines(UnstuffDotTerminated(Command("TOP " + Number() + " 1", true)));
     if (mailMessage_)
         mailMessage_->ParseHeaders(lines);
 }
