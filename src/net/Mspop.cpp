@@ -9,6 +9,7 @@
 #include "net/msWinsock.h"
 
 namespace {
+// The lines of an answer's text; a line without its CR LF at the end is a line too.
 std::vector<std::string> CrLfLines(const std::string& text)
 {
     std::vector<std::string> lines;
