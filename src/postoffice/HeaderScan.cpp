@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -292,25 +293,32 @@ __attribute__((target("avx512f,avx512bw"))) const char* SkipDataLinesAvx512(cons
     return run.End();
 }
 
-// The start of the first line at or after `p` (a line start) that is not a droppable base64
-// line; lines there are dropped only when no header block or uuencoded section is open.
-const char* SkipDataLines(const char* p, const char* end)
-{
-    static const int level = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f") ? 2
-                             : __builtin_cpu_supports("avx2")                                         ? 1
-                                                                                                      : 0;
-    switch (level) {
-    case 2: return SkipDataLinesAvx512(p, end);
-    case 1: return SkipDataLinesAvx2(p, end);
-    default: return SkipDataLinesPortable(p, end);
-    }
-}
-#else
-const char* SkipDataLines(const char* p, const char* end)
-{
-    return SkipDataLinesPortable(p, end);
-}
 #endif
+
+// Gives the start of the first line at or after `p` (a line start) that is not a droppable
+// base64 line; lines there are dropped only when no header block or uuencoded section is open.
+using TSkipDataLines = const char* (*)(const char* p, const char* end);
+
+TSkipDataLines DataLineSkipper(TScanInstructions instructions)
+{
+#if defined(__x86_64__)
+    switch (instructions) {
+    case TScanInstructions::Avx512: return SkipDataLinesAvx512;
+    case TScanInstructions::Avx2: return SkipDataLinesAvx2;
+    case TScanInstructions::Portable: break;
+    }
+#endif
+    (void)instructions;
+    return SkipDataLinesPortable;
+}
+
+TScanInstructions BestInstructions()
+{
+    static const TScanInstructions best = ProcessorHas(TScanInstructions::Avx512) ? TScanInstructions::Avx512
+                                          : ProcessorHas(TScanInstructions::Avx2) ? TScanInstructions::Avx2
+                                                                                  : TScanInstructions::Portable;
+    return best;
+}
 
 const char* FindLineEnd(const char* p, const char* end)
 {
@@ -375,13 +383,18 @@ bool IsUUDataLine(std::string_view line)
 // belong to a header block or a uuencoded section.
 class TListingFilter {
 public:
+    explicit TListingFilter(TScanInstructions instructions = BestInstructions())
+        : skipDataLines_(DataLineSkipper(instructions))
+    {
+    }
+
     // Takes the complete lines of [begin, end) (all of it when `last`); the bytes taken.
     std::size_t Take(const char* begin, const char* end, bool last)
     {
         const char* p = begin;
         while (p != end && !wholeNeeded_) {
             if (!inHeaders_ && !inUUSection_ && IsBase64Char(static_cast<unsigned char>(*p))) {
-                p = SkipDataLines(p, end);
+                p = skipDataLines_(p, end);
                 if (p == end)
                     break;
             }
@@ -438,13 +451,33 @@ private:
     bool uuDataDroppable_ = true;
     bool wholeNeeded_ = false;
     std::string kept_;
+    TSkipDataLines skipDataLines_;
 };
 
 }  // namespace
 
+bool ProcessorHas(TScanInstructions instructions)
+{
+#if defined(__x86_64__)
+    switch (instructions) {
+    case TScanInstructions::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    case TScanInstructions::Avx2: return __builtin_cpu_supports("avx2");
+    case TScanInstructions::Portable: return true;
+    }
+    return false;
+#else
+    return instructions == TScanInstructions::Portable;
+#endif
+}
+
 std::string ListingText(std::string text)
 {
-    TListingFilter filter;
+    return ListingText(std::move(text), BestInstructions());
+}
+
+std::string ListingText(std::string text, TScanInstructions instructions)
+{
+    TListingFilter filter(instructions);
     filter.Take(text.data(), text.data() + text.size(), true);
     return filter.WholeNeeded() ? text : std::move(filter.Kept());
 }

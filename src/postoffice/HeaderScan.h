@@ -14,6 +14,13 @@
 // since its data lines are read as uuencode, which refuses some base64 characters.
 std::string ListingText(std::string text);
 
+// The instruction sets the filter can classify bytes with; it takes the best the processor has.
+enum class TScanInstructions { Portable, Avx2, Avx512 };
+bool ProcessorHas(TScanInstructions instructions);
+// ListingText with the given instructions, which the processor must have: every set must give
+// the same text.
+std::string ListingText(std::string text, TScanInstructions instructions);
+
 // Reads the listing texts of one file after another into the same buffer.
 class TListingReader {
 public:

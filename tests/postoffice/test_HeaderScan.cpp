@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -220,12 +221,28 @@ const ScanCase kRunCases[] = {
     {"UUSectionAfterRun", "S: x\r\n\r\n" + kRun + "begin 644 a.bin\r\n" + kRun + "M!!!!\r\n`\r\nend\r\n" + kRun},
 };
 
+// Every instruction set of this processor: each must keep the same lines.
+std::vector<TScanInstructions> AvailableInstructions()
+{
+    std::vector<TScanInstructions> available;
+    for (TScanInstructions instructions :
+         {TScanInstructions::Portable, TScanInstructions::Avx2, TScanInstructions::Avx512})
+        if (ProcessorHas(instructions))
+            available.push_back(instructions);
+    return available;
+}
+
 class HeaderScanRunTest : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(HeaderScanRunTest, KeepsWhatTheLineByLineFilterKeeps)
 {
     const std::string& text = GetParam().text;
-    EXPECT_EQ(ListingText(text), PlainListingText(text));
+    const std::string expected = PlainListingText(text);
+    EXPECT_EQ(ListingText(text), expected);
+    for (TScanInstructions instructions : AvailableInstructions()) {
+        SCOPED_TRACE("instructions " + std::to_string(static_cast<int>(instructions)));
+        EXPECT_EQ(ListingText(text, instructions), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HeaderScanRunTest, testing::ValuesIn(kRunCases),
@@ -267,6 +284,10 @@ TEST(HeaderScan, RandomTextsKeepWhatTheLineByLineFilterKeeps)
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string expected = PlainListingText(text);
         ASSERT_EQ(ListingText(text), expected);
+        for (TScanInstructions instructions : AvailableInstructions()) {
+            SCOPED_TRACE("instructions " + std::to_string(static_cast<int>(instructions)));
+            ASSERT_EQ(ListingText(text, instructions), expected);
+        }
         if (round % 20 == 0) {
             // Small pieces put the piece ends everywhere: inside runs and between CR and LF.
             const std::string path = WriteTemporary(text, "random.eml");
