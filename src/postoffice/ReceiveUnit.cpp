@@ -2,6 +2,7 @@
 #include "postoffice/ReceiveUnit.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include <QAbstractButton>

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,6 @@ public:
     TFormReceive(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
                  TResources& resources, TMailStore& store, QWidget* parent = nullptr);
     ~TFormReceive() override;
-    TFormReceive(const TFormReceive&) = delete;
-    TFormReceive& operator=(const TFormReceive&) = delete;
 
     TReceiveWorkflow& Workflow() { return flow_; }
     // The mail search, opened modally; "Search for eMail" stays off without it.
