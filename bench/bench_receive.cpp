@@ -10,6 +10,7 @@
 //     priority or attachment names differ (there must be none).
 // Both print one "key value" line per figure so that bench_receive.sh can table them.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -43,6 +44,15 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration span)
 {
     return std::chrono::duration<double>(span).count();
+}
+
+// The processor time of all threads so far: on a shared machine it shows the work apart from
+// the waits for a processor.
+double ProcessSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // Ticks every 10 ms; a tick that comes late shows how long the loop could not run it.
@@ -177,16 +187,20 @@ int List()
     TBlockProbe probe;
     probe.Start();
     const Clock::time_point start = Clock::now();
+    const double fillWork = ProcessSeconds();
     form.Workflow().ReloadPostoffice();
     // The rows are in the model; the view lays them out when the loop runs.
     QCoreApplication::processEvents();
     const double fill = Seconds(Clock::now() - start);
+    const double fillProcessor = ProcessSeconds() - fillWork;
     const double block = probe.Stop();
 
     const std::vector<std::string>& paths = session.Store.IncomingList;
     const Clock::time_point readStart = Clock::now();
+    const double readWork = ProcessSeconds();
     const long long bytes = FolderBytes(paths);
     const double read = Seconds(Clock::now() - readStart);
+    const double readProcessor = ProcessSeconds() - readWork;
 
     std::size_t withNames = 0;
     for (const TReceiveRow& row : form.Workflow().Rows)
@@ -196,9 +210,11 @@ int List()
               << "list_rows " << form.Workflow().Rows.size() << '\n'
               << "list_rows_with_attachments " << withNames << '\n'
               << "list_fill_seconds " << fill << '\n'
+              << "list_fill_processor_seconds " << fillProcessor << '\n'
               << "list_max_block_ms " << block * 1000 << '\n'
               << "read_whole_bytes " << bytes << '\n'
-              << "read_whole_seconds " << read << '\n';
+              << "read_whole_seconds " << read << '\n'
+              << "read_whole_processor_seconds " << readProcessor << '\n';
     return form.Workflow().Rows.size() == paths.size() ? 0 : 1;
 }
 
