@@ -100,15 +100,6 @@ const char* SkipBase64(const char* p, const char* end)
 }
 #endif
 
-// The byte classes of the data-line scan, as a table per low and per high half of a byte:
-// a byte belongs to a class when both its halves' entries have the class's bit. Bytes of 128
-// and more have no class.
-constexpr unsigned char kLineEndClass = 0x01;
-constexpr unsigned char kCRClass = 0x20;
-constexpr unsigned char kLowHalfClasses[16] = {0x14, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C,
-                                               0x1C, 0x1C, 0x19, 0x0A, 0x08, 0x29, 0x08, 0x0A};
-constexpr unsigned char kHighHalfClasses[16] = {0x21, 0, 0x02, 0x04, 0x08, 0x10, 0x08, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};
-
 // Bit k of each mask tells about byte k of a block of 64.
 struct TBlockClasses {
     std::uint64_t dataOrLineEnd;  // a base64 character, CR or LF
@@ -116,19 +107,34 @@ struct TBlockClasses {
     std::uint64_t cr;
 };
 
-TBlockClasses ClassifyPortable(const char* block)
+#if defined(__SSE2__)
+TBlockClasses ClassifySse2(const char* block)
 {
+    // Every base64 character is below 128, so the signed comparisons reject the rest.
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i beforeA = _mm_set1_epi8('a' - 1);
+    const __m128i afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i before0 = _mm_set1_epi8('0' - 1);
+    const __m128i after9 = _mm_set1_epi8('9' + 1);
     TBlockClasses classes{};
-    for (int k = 0; k < 64; ++k) {
-        const auto byte = static_cast<unsigned char>(block[k]);
-        const unsigned classBits = kLowHalfClasses[byte & 15] & kHighHalfClasses[byte >> 4];
-        const std::uint64_t bit = std::uint64_t{1} << k;
-        classes.dataOrLineEnd |= classBits != 0 ? bit : 0;
-        classes.lineEnd |= (classBits & kLineEndClass) != 0 ? bit : 0;
-        classes.cr |= (classBits & kCRClass) != 0 ? bit : 0;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
+        const __m128i lower = _mm_or_si128(bytes, caseBit);
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, beforeA), _mm_cmplt_epi8(lower, afterZ));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, before0), _mm_cmplt_epi8(bytes, after9));
+        const __m128i sign =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+        const __m128i cr = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
+        const __m128i lineEnd = _mm_or_si128(cr, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+        const __m128i data = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(sign, lineEnd));
+        const int shift = 16 * quarter;
+        classes.dataOrLineEnd |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(data))} << shift;
+        classes.lineEnd |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lineEnd))} << shift;
+        classes.cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(cr))} << shift;
     }
     return classes;
 }
+#endif
 
 // Finds where a run of droppable base64 lines ends. Such a run needs no look at single lines:
 // a line inside it can be kept only when it is empty or is "end", and both show as two line
@@ -213,19 +219,34 @@ private:
 };
 
 // The last byte is left out of the run, so that a CR there may still find its LF in the text.
+// Without SSE2 the lines are left to the line-by-line filter, which is as fast there.
 const char* SkipDataLinesPortable(const char* p, const char* end)
 {
+#if defined(__SSE2__)
     if (end - p < 2)
         return p;
     TDataRun run(p, end - 1, end);
     char padded[64];
     while (const char* block = run.NextBlock(padded))
-        if (!run.Feed(ClassifyPortable(block)))
+        if (!run.Feed(ClassifySse2(block)))
             break;
     return run.End();
+#else
+    (void)end;
+    return p;
+#endif
 }
 
 #if defined(__x86_64__)
+// The byte classes of the data-line scan, as a table per low and per high half of a byte:
+// a byte belongs to a class when both its halves' entries have the class's bit. Bytes of 128
+// and more have no class.
+constexpr unsigned char kLineEndClass = 0x01;
+constexpr unsigned char kCRClass = 0x20;
+constexpr unsigned char kLowHalfClasses[16] = {0x14, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C,
+                                               0x1C, 0x1C, 0x19, 0x0A, 0x08, 0x29, 0x08, 0x0A};
+constexpr unsigned char kHighHalfClasses[16] = {0x21, 0, 0x02, 0x04, 0x08, 0x10, 0x08, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};
+
 __attribute__((target("avx2"))) inline std::uint64_t Mask64(__m256i low, __m256i high)
 {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(low))
