@@ -119,6 +119,7 @@ public:
         TListedFile file = std::move(slot.file);
         slot.filled = false;
         ++taken_;
+        aheadBytes_ -= file.text.size();
         lock.unlock();
         room_.notify_all();
         return file;
@@ -126,8 +127,10 @@ public:
 
 private:
     static constexpr int kThreads = 2;
-    // Files read ahead at most: enough to keep the readers busy while a row is made.
+    // Files read ahead at most: enough to keep the readers busy while a row is made. A message
+    // returned whole may be large, so their texts are limited too.
     static constexpr std::size_t kAhead = 64;
+    static constexpr std::size_t kAheadBytes = 64 << 20;
     static constexpr std::chrono::milliseconds kWait{10};
 
     struct TSlot {
@@ -142,7 +145,10 @@ private:
             std::size_t index = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                room_.wait(lock, [this] { return stop_ || next_ >= paths_.size() || next_ < taken_ + kAhead; });
+                // The file the window's thread waits for is always read: nothing is ahead of it.
+                room_.wait(lock, [this] {
+                    return stop_ || next_ >= paths_.size() || (next_ < taken_ + kAhead && aheadBytes_ < kAheadBytes);
+                });
                 if (stop_ || next_ >= paths_.size())
                     return;
                 index = next_++;
@@ -150,6 +156,7 @@ private:
             TListedFile file = ListFile(paths_[index], reader);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                aheadBytes_ += file.text.size();
                 slots_[index % kAhead] = {std::move(file), true};
             }
             ready_.notify_one();
@@ -164,6 +171,8 @@ private:
     // File `i` goes to slot i % kAhead once the window's thread has taken file i - kAhead.
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
+    // The size of the texts read and not yet taken.
+    std::size_t aheadBytes_ = 0;
     bool stop_ = false;
     TListingReader ownReader_;
     std::vector<std::thread> threads_;
