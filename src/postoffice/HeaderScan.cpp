@@ -491,16 +491,16 @@ bool ProcessorHas(TScanInstructions instructions)
 #endif
 }
 
-std::string ListingText(std::string text)
+std::string ListingText(std::string_view text)
 {
-    return ListingText(std::move(text), BestInstructions());
+    return ListingText(text, BestInstructions());
 }
 
-std::string ListingText(std::string text, TScanInstructions instructions)
+std::string ListingText(std::string_view text, TScanInstructions instructions)
 {
     TListingFilter filter(instructions);
     filter.Take(text.data(), text.data() + text.size(), true);
-    return filter.WholeNeeded() ? text : std::move(filter.Kept());
+    return filter.WholeNeeded() ? std::string(text) : std::move(filter.Kept());
 }
 
 std::string TListingReader::Read(const std::string& path)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // `text` without the lines that can only be encoded data: lines of base64 characters alone
 // outside every header block and uuencoded section, and, in a message without parts or base64
@@ -12,14 +13,14 @@
 // file or fail to decode, so the parts and their names stay as they were; every kept line
 // ends in CR LF. A message with a part in the x-uue transfer encoding is returned whole,
 // since its data lines are read as uuencode, which refuses some base64 characters.
-std::string ListingText(std::string text);
+std::string ListingText(std::string_view text);
 
 // The instruction sets the filter can classify bytes with; it takes the best the processor has.
 enum class TScanInstructions { Portable, Avx2, Avx512 };
 bool ProcessorHas(TScanInstructions instructions);
 // ListingText with the given instructions, which the processor must have: every set must give
 // the same text.
-std::string ListingText(std::string text, TScanInstructions instructions);
+std::string ListingText(std::string_view text, TScanInstructions instructions);
 
 // Reads the listing texts of one file after another into the same buffer.
 class TListingReader {
