@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -180,8 +181,8 @@ private:
 
 // Adds the row of a listed file; false when it is no message file or the reader refused it.
 // Raises what reading the file raised.
-bool AddListedRow(TReceiveWorkflow& flow, TMainWindowPort& window, const TAppState& state, const std::string& path,
-                  TListedFile file, TmsMessage& message)
+bool AddListedRow(TReceiveWorkflow& flow, TMainWindowPort& window, const std::string& path, TListedFile file,
+                  TmsMessage& message)
 {
     if (!file.messageFile && !file.failure)
         return false;
@@ -191,21 +192,10 @@ bool AddListedRow(TReceiveWorkflow& flow, TMainWindowPort& window, const TAppSta
     // A file that cannot be read is the caller's to report.
     if (file.failure)
         std::rethrow_exception(file.failure);
-    try {
-        message.Clear();
-        message.LoadFromBytes(std::move(file.text));
-    } catch (const Exception&) {
+    std::optional<TReceiveRow> row = flow.MailFileRow(path, file.size, std::move(file.text), message);
+    if (!row)
         return false;
-    }
-    std::vector<TReceiveRow>& rows = flow.Rows;
-    rows.push_back({});
-    try {
-        rows.back() = LocalRow(message, path, flow.SizeText(file.size), state.LockExt);
-    } catch (const std::exception&) {
-        rows.back().Subject = "Reading error at: ";
-        rows.back().Sender = path;
-        rows.back().FileName = path;
-    }
+    flow.Rows.push_back(std::move(*row));
     return true;
 }
 
@@ -234,7 +224,7 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
         try {
             TListedFile file = prefetch.Next();
             scratch.Clear();
-            AddListedRow(*this, window_, state_, path, std::move(file), scratch);
+            AddListedRow(*this, window_, path, std::move(file), scratch);
         } catch (const std::exception& error) {
             // One file that cannot be read must not hide the others; the log says which.
             state_.SessionLog.Add(path + ": " + error.what());
@@ -246,11 +236,31 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
     Changed();
 }
 
+std::optional<TReceiveRow> TReceiveWorkflow::MailFileRow(const std::string& path, long long size,
+                                                         std::string listingText, TmsMessage& message) const
+{
+    try {
+        message.Clear();
+        message.LoadFromBytes(std::move(listingText));
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    try {
+        return LocalRow(message, path, SizeText(size), state_.LockExt);
+    } catch (const std::exception&) {
+        TReceiveRow row;
+        row.Subject = "Reading error at: ";
+        row.Sender = path;
+        row.FileName = path;
+        return row;
+    }
+}
+
 bool TReceiveWorkflow::AddMailFileRow(const std::string& path, TmsMessage& message)
 {
     TListingReader reader;
     try {
-        return AddListedRow(*this, window_, state_, path, ListFile(path, reader), message);
+        return AddListedRow(*this, window_, path, ListFile(path, reader), message);
     } catch (const Exception&) {
         return false;
     }

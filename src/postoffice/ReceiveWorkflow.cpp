@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include <QLocale>
 
@@ -269,20 +270,11 @@ void TReceiveWorkflow::RequestAhead(long from)
 void TReceiveWorkflow::AddFiledRow(const std::string& path, const std::string& text)
 {
     TmsMessage message;
-    try {
-        message.LoadFromBytes(ListingText(text));
-    } catch (const Exception&) {
-        // A file the reader refuses has no row, as when the Postoffice is shown.
-        return;
-    }
-    TReceiveRow& row = filedRows_.emplace_back();
-    try {
-        row = LocalRow(message, path, SizeText(static_cast<long long>(text.size())), state_.LockExt);
-    } catch (const std::exception&) {
-        row.Subject = "Reading error at: ";
-        row.Sender = path;
-        row.FileName = path;
-    }
+    std::optional<TReceiveRow> row =
+        MailFileRow(path, static_cast<long long>(text.size()), ListingText(text), message);
+    // A file the reader refuses has no row, as when the Postoffice is shown.
+    if (row)
+        filedRows_.push_back(std::move(*row));
 }
 
 void TReceiveWorkflow::ShowFiledRows()

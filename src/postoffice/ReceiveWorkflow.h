@@ -5,7 +5,9 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "postoffice/MailStore.h"
@@ -76,6 +78,10 @@ public:
     // `relist`, of the freshly listed Postoffice); AddMailFileRow adds one if it can be read.
     void ShowMailFiles(bool relist, const std::vector<std::string>& files);
     bool AddMailFileRow(const std::string& path, TmsMessage& message);
+    // The local row of the message file at `path` from its listing text (HeaderScan), read
+    // into `message`; none when the reader refuses the text.
+    std::optional<TReceiveRow> MailFileRow(const std::string& path, long long size, std::string listingText,
+                                           TmsMessage& message) const;
     void ClearList();
     void ReloadPostoffice();
     // Runs what the open mode asks when the view has been shown.
