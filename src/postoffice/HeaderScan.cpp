@@ -105,6 +105,7 @@ struct TBlockClasses {
     std::uint64_t dataOrLineEnd;  // a base64 character, CR or LF
     std::uint64_t lineEnd;        // CR or LF
     std::uint64_t cr;
+    std::uint64_t letterB;        // "b" or "B", which may begin a "begin" line
 };
 
 #if defined(__SSE2__)
@@ -127,10 +128,12 @@ TBlockClasses ClassifySse2(const char* block)
         const __m128i cr = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
         const __m128i lineEnd = _mm_or_si128(cr, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
         const __m128i data = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(sign, lineEnd));
+        const __m128i letterB = _mm_cmpeq_epi8(lower, _mm_set1_epi8('b'));
         const int shift = 16 * quarter;
         classes.dataOrLineEnd |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(data))} << shift;
         classes.lineEnd |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lineEnd))} << shift;
         classes.cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(cr))} << shift;
+        classes.letterB |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(letterB))} << shift;
     }
     return classes;
 }
@@ -175,7 +178,10 @@ public:
         // one of them. Where a line end starts is all that counts.
         const std::uint64_t crBefore = (classes.cr << 1) | (previousCR_ >> 63);
         std::uint64_t lineEnds = classes.lineEnd & ~(crBefore & ~classes.cr);
-        const std::uint64_t others = ~classes.dataOrLineEnd;
+        // A line of base64 characters that begins with "begin" and three digits starts a
+        // uuencoded file: the run ends before every line that begins with a "b".
+        const std::uint64_t lineStarts = (classes.lineEnd << 1) | (previousLineEnd_ >> 63);
+        const std::uint64_t others = ~classes.dataOrLineEnd | (lineStarts & classes.letterB);
         if (others != 0)
             lineEnds &= (std::uint64_t{1} << std::countr_zero(others)) - 1;
         if ((lineEnds & (lineEnds - 1)) == 0) {
@@ -194,6 +200,7 @@ public:
             }
         }
         previousCR_ = classes.cr;
+        previousLineEnd_ = classes.lineEnd;
         fed_ += 64;
         return others == 0;
     }
@@ -216,6 +223,8 @@ private:
     // The start of the last line end seen in the run, relative to `start_`.
     std::ptrdiff_t lastLineEnd_ = -1;
     std::uint64_t previousCR_ = 0;
+    // The run starts at a line start, as if a line end came before it.
+    std::uint64_t previousLineEnd_ = std::uint64_t{1} << 63;
 };
 
 // The last byte is left out of the run, so that a CR there may still find its LF in the text.
@@ -243,9 +252,10 @@ const char* SkipDataLinesPortable(const char* p, const char* end)
 // and more have no class.
 constexpr unsigned char kLineEndClass = 0x01;
 constexpr unsigned char kCRClass = 0x20;
-constexpr unsigned char kLowHalfClasses[16] = {0x14, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C,
+constexpr unsigned char kLetterBClass = 0x40;
+constexpr unsigned char kLowHalfClasses[16] = {0x14, 0x1C, 0x5C, 0x1C, 0x1C, 0x1C, 0x1C, 0x1C,
                                                0x1C, 0x1C, 0x19, 0x0A, 0x08, 0x29, 0x08, 0x0A};
-constexpr unsigned char kHighHalfClasses[16] = {0x21, 0, 0x02, 0x04, 0x08, 0x10, 0x08, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr unsigned char kHighHalfClasses[16] = {0x21, 0, 0x02, 0x04, 0x48, 0x10, 0x48, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};
 
 __attribute__((target("avx2"))) inline std::uint64_t Mask64(__m256i low, __m256i high)
 {
@@ -270,7 +280,8 @@ __attribute__((target("avx2"))) inline TBlockClasses ClassifyAvx2(const char* bl
     // Shifting moves a class bit to the top of its byte, where movemask reads it.
     return {~Mask64(_mm256_cmpeq_epi8(classes[0], zero), _mm256_cmpeq_epi8(classes[1], zero)),
             Mask64(_mm256_slli_epi16(classes[0], 7), _mm256_slli_epi16(classes[1], 7)),
-            Mask64(_mm256_slli_epi16(classes[0], 2), _mm256_slli_epi16(classes[1], 2))};
+            Mask64(_mm256_slli_epi16(classes[0], 2), _mm256_slli_epi16(classes[1], 2)),
+            Mask64(_mm256_slli_epi16(classes[0], 1), _mm256_slli_epi16(classes[1], 1))};
 }
 
 __attribute__((target("avx2"))) const char* SkipDataLinesAvx2(const char* p, const char* end)
@@ -299,7 +310,8 @@ __attribute__((target("avx512f,avx512bw"))) inline TBlockClasses ClassifyAvx512(
     const __m512i classes = _mm512_and_si512(_mm512_shuffle_epi8(lowTable, low), _mm512_shuffle_epi8(highTable, high));
     return {_mm512_test_epi8_mask(classes, classes),
             _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(kLineEndClass))),
-            _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(kCRClass)))};
+            _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(kCRClass))),
+            _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(kLetterBClass)))};
 }
 
 __attribute__((target("avx512f,avx512bw"))) const char* SkipDataLinesAvx512(const char* p, const char* end)
@@ -441,7 +453,8 @@ public:
 private:
     void KeepLine(std::string_view line, bool base64Only)
     {
-        if (base64Only && !inHeaders_ && !inUUSection_ && !(line.size() == 3 && EqualsNoCase(line, "end")))
+        if (base64Only && !inHeaders_ && !inUUSection_ && !(line.size() == 3 && EqualsNoCase(line, "end"))
+            && !IsUUBeginLine(line))
             return;
         if (inUUSection_ && !inHeaders_ && uuDataDroppable_ && IsUUDataLine(line))
             return;

@@ -92,6 +92,7 @@ const ScanCase kCases[] = {
      "Subject: odd\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
      "Content-Type: text/plain\r\nGarbageLine\r\n\r\nhi\r\n--b\r\nContent-Type: application/pdf\r\nname\r\n"
      "Content-Transfer-Encoding: base64\r\n\r\n" + kData + "--b--\r\n"},
+    {"UUBeginLineWithoutBlanks", "Subject: uu\r\n\r\nText\r\nbegin6440x\r\nM!!!!\r\n`\r\nend\r\n"},
     {"SinglePartFile",
      "Subject: one\r\nMIME-Version: 1.0\r\nContent-Type: application/pdf; name=\"one.pdf\"\r\n"
      "Content-Transfer-Encoding: base64\r\n\r\n" + kData},
@@ -168,7 +169,7 @@ std::string PlainListingText(const std::string& text)
             base64 = base64 && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/');
             uuData = uuData && c >= ' ' && c <= '`';
         }
-        if (base64 && !inHeaders && !inUU && !EqualsNoCase(line, "end"))
+        if (base64 && !inHeaders && !inUU && !EqualsNoCase(line, "end") && !IsUUBeginLine(line))
             continue;
         if (inUU && !inHeaders && uuDroppable && uuData)
             continue;
@@ -218,6 +219,8 @@ const ScanCase kRunCases[] = {
     {"HighBytesInRun", "S: x\r\n\r\n" + kRun + "QUJ\xC3\xA4RA\r\n" + kRun + std::string(40, 'Q') + '\0' + "Q\r\n"},
     {"BoundaryAfterRun", "S: x\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: image/gif; name=g\r\n"
                              "Content-Transfer-Encoding: base64\r\n\r\n" + kRun + "--b\r\nX-Y: z\r\n\r\nhi\r\n--b--\r\n"},
+    {"UUBeginLinesInRun", "S: x\r\n\r\n" + kRun + "begin644abc\r\n" + kRun + "BEGIN7770\n" + std::string(63, 'A')
+                              + "\r\nbegin6440\r\n" + kRun + "bEgIn1234567\r" + kRun + "begin12\r\nbegins\r\n" + kRun},
     {"UUSectionAfterRun", "S: x\r\n\r\n" + kRun + "begin 644 a.bin\r\n" + kRun + "M!!!!\r\n`\r\nend\r\n" + kRun},
 };
 
