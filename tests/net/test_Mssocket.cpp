@@ -158,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "+OK next"},
         DotCase{"LineBeginningWithADotIsNoTerminator", {"a\r\n.x\r\n", ".\r\n", kNext}, "a\r\n.x\r\n.\r\n",
                 "+OK next"},
+        DotCase{"DotsInsideLinesBeforeTheTerminator", {"end.\r\n.a.\r\n\r\n. \r\n.\r\n" + kNext},
+                "end.\r\n.a.\r\n\r\n. \r\n.\r\n", "+OK next"},
         DotCase{"NextReplyInTheSameSegment", {"a\r\n.\r\n+OK next\r\n"}, "a\r\n.\r\n", "+OK next"},
         DotCase{"ServerClosesBeforeTheTerminator", {"a\r\nb"}, "a\r\nb", ""}),
     [](const testing::TestParamInfo<DotCase>& info) { return info.param.name; });
