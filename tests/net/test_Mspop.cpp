@@ -250,6 +250,29 @@ TEST_F(Mspop, AnswersToCommandsAskedAheadAreKeptForTheirCall)
     pop.Quit();
 }
 
+// A session that broke off with commands asked ahead leaves nothing behind: the next session
+// asks for its messages anew and learns the capabilities anew.
+TEST_F(Mspop, ANewSessionForgetsTheAnswersOfTheOldOne)
+{
+    LoginSteps(server, "+OK 2 200");
+    server.Expect("CAPA").Send("+OK\r\nPIPELINING\r\n.\r\n").Expect("RETR 1").Expect("RETR 2");
+    server.Send("+OK\r\nSubject: cut").AcceptNext();
+    LoginSteps(server, "+OK 2 200");
+    server.Expect("RETR 2").Send("+OK\r\nSubject: Two\r\n\r\n.\r\n");
+    QuitSteps(server);
+    Login();
+    ASSERT_TRUE(pop.Pipelining());
+    pop.RequestMessage(0);
+    pop.RequestMessage(1);
+    EXPECT_ANY_THROW(pop.Retrieve());
+
+    pop.Login();
+    pop.SetCurrentMessage(1);
+    pop.Retrieve();
+    EXPECT_EQ(pop.MessageText(), "Subject: Two\r\n\r\n");
+    pop.Quit();
+}
+
 // Without PIPELINING (or without CAPA) nothing is sent ahead and every command waits its turn.
 TEST_F(Mspop, WithoutPipeliningNothingIsAskedAhead)
 {
