@@ -2,6 +2,7 @@
 #include "postoffice/ReceiveUnit.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -255,6 +256,10 @@ void TFormReceive::CreateControls()
     report_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     report_->setUniformRowHeights(true);
     report_->setIconSize(QSize(16, 16));
+    // Room for what is read first, subject and sender; the file name takes what is left.
+    const int widths[] = {250, 160, 56, 80, 170, 160};
+    for (int column = 0; column < static_cast<int>(std::size(widths)); ++column)
+        report_->header()->resizeSection(column, widths[column]);
     icons_ = new QListView(this);
     icons_->setObjectName("ListViewReceiveIcons");
     icons_->setModel(model_);
