@@ -56,12 +56,20 @@ int List(TmsPOPClient& pop)
 {
     TmsMessage message;
     pop.SetMailMessage(&message);
+    // A server that pipelines gets the commands of the next messages while it answers these.
+    constexpr long kAhead = 32;
+    long requested = 0;
     for (long i = 0; i < pop.MessageCount(); ++i) {
+        for (; requested < pop.MessageCount() && requested < i + kAhead; ++requested) {
+            pop.RequestHeaders(requested);
+            pop.RequestSize(requested);
+        }
         pop.SetCurrentMessage(i);
         pop.RetrieveHeaders();
         long size = pop.GetSize();
         std::cout << i + 1 << '\t' << size << '\t' << message.Sender().Address() << '\t' << message.Subject() << '\n';
     }
+    pop.SetMailMessage(nullptr);
     return 0;
 }
 
@@ -74,9 +82,12 @@ int Fetch(TmsPOPClient& pop, const CliOptions& options)
     // receive view looks at the mailbox before it collects.
     if (options.Has("--list"))
         List(pop);
-    TmsMessage message;
-    pop.SetMailMessage(&message);
+    // The files are the server's texts: nothing is read into a message.
+    pop.SetMailMessage(nullptr);
     for (long i = 0; i < pop.MessageCount(); ++i) {
+        // The server sends the next message while this one is written.
+        pop.RequestMessage(i);
+        pop.RequestMessage(i + 1);
         pop.SetCurrentMessage(i);
         pop.Retrieve();
         fs::path file = folder / (std::to_string(i + 1) + ".eml");
