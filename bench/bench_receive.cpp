@@ -28,6 +28,7 @@
 #include "platform/Sound.h"
 #include "mime/msStreams.h"
 #include "postoffice/HeaderScan.h"
+#include "postoffice/RowSource.h"
 #include "postoffice/MailStore.h"
 #include "postoffice/ReceiveUnit.h"
 #include "postoffice/ReceiveWorkflow.h"
@@ -218,28 +219,6 @@ int List()
     return form.Workflow().Rows.size() == paths.size() ? 0 : 1;
 }
 
-// What a receive row is made of, as one comparable text.
-std::string RowSource(TmsMessage& message)
-{
-    std::string source = std::to_string(static_cast<int>(message.Priority())) + "\n";
-    for (const std::string& line : message.Headers())
-        source += line + "\n";
-    for (std::size_t i = 0; i < message.Attachments().Count(); ++i)
-        source += "name " + message.Attachments().Items(i).FileName() + "\n";
-    return source;
-}
-
-std::string LoadedRowSource(const std::string& text)
-{
-    TmsMessage message;
-    try {
-        message.LoadFromBytes(text);
-    } catch (const Exception& error) {
-        return std::string("error ") + error.Message();
-    }
-    return RowSource(message);
-}
-
 int Check(int argc, char** argv)
 {
     long long whole = 0;
@@ -250,7 +229,7 @@ int Check(int argc, char** argv)
         const std::string reduced = ReadListingText(argv[i]);
         whole += static_cast<long long>(text.size());
         listed += static_cast<long long>(reduced.size());
-        if (LoadedRowSource(text) != LoadedRowSource(reduced)) {
+        if (RowSource(text) != RowSource(reduced)) {
             ++differ;
             std::cerr << "differs: " << argv[i] << '\n';
         }

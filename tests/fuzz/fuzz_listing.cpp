@@ -8,27 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "mime/msExceptions.h"
-#include "mime/msmsg.h"
 #include "postoffice/HeaderScan.h"
 
-namespace {
-std::string RowSource(std::string text)
-{
-    TmsMessage message;
-    try {
-        message.LoadFromBytes(std::move(text));
-    } catch (const Exception& error) {
-        return "error " + error.Message();
-    }
-    std::string source = std::to_string(static_cast<int>(message.Priority())) + "\n";
-    for (const std::string& line : message.Headers())
-        source += line + "\n";
-    for (std::size_t i = 0; i < message.Attachments().Count(); ++i)
-        source += "name " + message.Attachments().Items(i).FileName() + "\n";
-    return source;
-}
-}  // namespace
+#include "../postoffice/RowSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -20,24 +20,9 @@
 #include "mime/msText.h"
 #include "mime/msmsg.h"
 
-namespace {
+#include "RowSource.h"
 
-// What a receive row is made of, or the error that keeps the message out of the list.
-std::string RowSource(const std::string& text)
-{
-    TmsMessage message;
-    try {
-        message.LoadFromBytes(text);
-    } catch (const Exception& error) {
-        return "error " + error.Message();
-    }
-    std::string source = std::to_string(static_cast<int>(message.Priority())) + "\n";
-    for (const std::string& line : message.Headers())
-        source += line + "\n";
-    for (std::size_t i = 0; i < message.Attachments().Count(); ++i)
-        source += "name " + message.Attachments().Items(i).FileName() + "\n";
-    return source;
-}
+namespace {
 
 std::string Lines(int count, const std::string& line)
 {
