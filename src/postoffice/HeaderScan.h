@@ -8,8 +8,9 @@
 #include <string_view>
 
 // `text` without the lines that can only be encoded data: lines of base64 characters alone
-// outside every header block and uuencoded section, and, in a message without parts or base64
-// body, the lines of a uuencoded section that the uudecoder takes without complaint. Those lines never end a part, start a
+// (but "end" and uuencode begin lines such as "begin644x") outside every header block and
+// uuencoded section, and, in a message without parts or base64 body, the lines of a uuencoded
+// section that the uudecoder takes without complaint. Those lines never end a part, start a
 // file or fail to decode, so the parts and their names stay as they were; every kept line
 // ends in CR LF. A message with a part in the x-uue transfer encoding is returned whole,
 // since its data lines are read as uuencode, which refuses some base64 characters.
