@@ -51,6 +51,32 @@ QDateTime FromDateValue(TDateTime value, const QTimeZone& zone)
     return QDateTime(date, QTime(0, 0), zone).addMSecs(msecs);
 }
 
+QDateTime ReceiveMoment(TDateTime value, const std::string& zone)
+{
+    int offset = 0;
+    const QTimeZone timeZone = ZoneOffset(zone, offset) ? QTimeZone(offset) : QTimeZone::systemTimeZone();
+    return FromDateValue(value, timeZone);
+}
+
+QDateTime HeaderMoment(const std::string& header, TDateTime fallback)
+{
+    std::string zone;
+    const TDateTime value = header.empty() ? 0 : ParseDate(header, 40, zone);
+    if (value != 0)
+        return ReceiveMoment(value, zone);
+    if (fallback != 0)
+        return ReceiveMoment(fallback, {});
+    return QDateTime::currentDateTime();
+}
+
+// The date columns of a row.
+void SetDate(TReceiveRow& row, const std::string& header, TDateTime fallback)
+{
+    const QDateTime moment = HeaderMoment(header, fallback);
+    row.Date = LocalText(moment);
+    row.Moment = moment.toMSecsSinceEpoch();
+}
+
 const char* const kVideoExtensions[] = {".AVI", ".MPA", ".MPEG", ".MP2", ".RAM", ".RM", ".WMF"};
 
 }  // namespace
@@ -67,20 +93,12 @@ std::string SenderText(const std::string& address, const std::string& name)
 
 std::string ReceiveDateText(TDateTime value, const std::string& zone)
 {
-    int offset = 0;
-    const QTimeZone timeZone = ZoneOffset(zone, offset) ? QTimeZone(offset) : QTimeZone::systemTimeZone();
-    return LocalText(FromDateValue(value, timeZone));
+    return LocalText(ReceiveMoment(value, zone));
 }
 
 std::string HeaderDateText(const std::string& header, TDateTime fallback)
 {
-    std::string zone;
-    const TDateTime value = header.empty() ? 0 : ParseDate(header, 40, zone);
-    if (value != 0)
-        return ReceiveDateText(value, zone);
-    if (fallback != 0)
-        return ReceiveDateText(fallback, {});
-    return LocalText(QDateTime::currentDateTime());
+    return LocalText(HeaderMoment(header, fallback));
 }
 
 int LocalRowPicture(const std::string& firstAttachment, TmsPriority priority, const std::vector<std::string>& lockExt)
@@ -113,8 +131,9 @@ TReceiveRow ServerRow(const TmsMessage& message, const std::string& sizeText, in
     row.Sender = SenderText(message.Sender().Address(), message.Sender().Name());
     row.Priority = PriorityMarks(message.Priority());
     row.Size = sizeText;
-    row.Date = HeaderDateText(GetHeaderValue(message.Headers(), "Date"), 0);
-    row.Attachments = "?";
+    SetDate(row, GetHeaderValue(message.Headers(), "Date"), 0);
+    // A server row's attachments are not known before the message is fetched.
+    row.Attachments.assign(1, '?');
     row.Mode = mode;
     return row;
 }
@@ -130,7 +149,7 @@ TReceiveRow LocalRow(const TmsMessage& message, const std::string& path, const s
     row.Sender = SenderText(address, name);
     row.Priority = PriorityMarks(message.Priority());
     row.Size = sizeText;
-    row.Date = HeaderDateText(GetHeaderValue(message.Headers(), "Date"), MailFileDate(path));
+    SetDate(row, GetHeaderValue(message.Headers(), "Date"), MailFileDate(path));
     const TmsAttList& attachments = message.Attachments();
     for (std::size_t i = 0; i < attachments.Count(); ++i)
         row.Attachments += (i > 0 ? ", " : "") + attachments.Items(i).FileName();

@@ -21,6 +21,8 @@ struct TReceiveRow {
     std::string FileName;  // empty for a server row
     int Mode = NoStatePicture;
     int Picture = 1;
+    // The moment of Date, in milliseconds since 1970 (UTC), by which the list sorts.
+    long long Moment = 0;
 };
 
 // "!" low, "!!" normal, "!!!" high.

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -85,6 +86,16 @@ QIcon LocalPicture(int picture)
     return Picture(colours[index], QString(QChar(letters[index])));
 }
 
+// What the list sorts by.
+constexpr int kSortRole = Qt::UserRole;
+
+const std::string& ColumnText(const TReceiveRow& row, int column)
+{
+    const std::string* const texts[7] = {&row.Subject, &row.Sender,      &row.Priority, &row.Size,
+                                         &row.Date,    &row.Attachments, &row.FileName};
+    return *texts[column];
+}
+
 }  // namespace
 
 // The workflow's rows as the views read them. The texts are made when a row is painted, so a
@@ -110,11 +121,8 @@ public:
             return {};
         const TReceiveRow& row = flow_.Rows[static_cast<std::size_t>(index.row())];
         switch (role) {
-        case Qt::DisplayRole: {
-            const std::string* const texts[7] = {&row.Subject, &row.Sender,      &row.Priority, &row.Size,
-                                                 &row.Date,    &row.Attachments, &row.FileName};
-            return QString::fromStdString(*texts[index.column()]);
-        }
+        case Qt::DisplayRole:
+            return QString::fromStdString(ColumnText(row, index.column()));
         case Qt::TextAlignmentRole:
             if (index.column() == 3)
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -123,6 +131,13 @@ public:
             if (index.column() == 0)
                 return Picture(flow_.StatePictures, flow_.StatePictures ? row.Mode : row.Picture);
             return {};
+        case kSortRole:
+            // Sizes and dates sort by their values, the other columns by their texts.
+            if (index.column() == 3)
+                return flow_.RowSize(row);
+            if (index.column() == 4)
+                return row.Moment;
+            return QString::fromStdString(ColumnText(row, index.column()));
         default:
             return {};
         }
@@ -248,9 +263,18 @@ void TFormReceive::CreateControls()
     });
 
     model_ = new TRowModel(flow_, this);
+    // A click on a column title sorts the list; until then the rows keep the order of the
+    // server or of the Postoffice. The workflow's rows stay as they are: the views map them.
+    sorted_ = new QSortFilterProxyModel(this);
+    sorted_->setSourceModel(model_);
+    sorted_->setSortRole(kSortRole);
+    sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    sorted_->setSortLocaleAware(true);
     report_ = new QTreeView(this);
     report_->setObjectName("ListViewReceive");
-    report_->setModel(model_);
+    report_->setModel(sorted_);
+    report_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    report_->setSortingEnabled(true);
     report_->setRootIsDecorated(false);
     report_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     report_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -262,7 +286,7 @@ void TFormReceive::CreateControls()
         report_->header()->resizeSection(column, widths[column]);
     icons_ = new QListView(this);
     icons_->setObjectName("ListViewReceiveIcons");
-    icons_->setModel(model_);
+    icons_->setModel(sorted_);
     icons_->setViewMode(QListView::IconMode);
     icons_->setResizeMode(QListView::Adjust);
     // Thousands of rows are laid out a batch at a time between events.
@@ -443,7 +467,7 @@ std::vector<int> TFormReceive::SelectedRows() const
 {
     std::vector<int> rows;
     for (const QModelIndex& index : selection_->selectedRows())
-        rows.push_back(index.row());
+        rows.push_back(sorted_->mapToSource(index).row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }

@@ -15,6 +15,7 @@ class QAbstractButton;
 class QAction;
 class QComboBox;
 class QItemSelectionModel;
+class QSortFilterProxyModel;
 class QListView;
 class QStackedWidget;
 class QToolButton;
@@ -66,6 +67,7 @@ private:
     TDialogs& dialogs_;
     TReceiveWorkflow flow_;
     TRowModel* model_ = nullptr;
+    QSortFilterProxyModel* sorted_ = nullptr;
     QItemSelectionModel* selection_ = nullptr;
     QStackedWidget* views_ = nullptr;
     QTreeView* report_ = nullptr;

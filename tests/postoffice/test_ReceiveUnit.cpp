@@ -144,6 +144,44 @@ TEST_F(ReceiveViewTest, ShowsThePostofficeWhenItAppears)
     EXPECT_EQ(2, Model().rowCount());
 }
 
+// A click on a column title sorts the view: sizes and dates by their values, texts without
+// regard to case. The commands still act on the row the user picked.
+TEST_F(ReceiveViewTest, ColumnTitlesSortTheListAndCommandsKeepTheirRows)
+{
+    const fs::path folder = PostofficeFolder();
+    const auto message = [](const char* subject, const char* date, std::size_t body) {
+        return std::string("From: a@example.org\r\nSubject: ") + subject + "\r\nDate: " + date + "\r\n\r\n"
+               + std::string(body, 'x') + "\r\n";
+    };
+    WriteFile(folder / "E1.eml", message("beta", "Mon, 4 Mar 2024 10:00:00 +0100", 10));
+    WriteFile(folder / "E2.eml", message("Alpha", "Fri, 1 Dec 2023 08:00:00 +0000", 1500));
+    WriteFile(folder / "E3.eml", message("gamma", "Mon, 4 Mar 2024 09:30:00 -0100", 200));
+    dialogs.Answer(mrYes);
+    Form().show();
+    Settle();
+    QTreeView* list = Find<QTreeView>("ListViewReceive");
+    const auto subjects = [this] {
+        std::vector<std::string> column;
+        for (int row = 0; row < Model().rowCount(); ++row)
+            column.push_back(Cell(row, 0));
+        return column;
+    };
+    ASSERT_EQ((std::vector<std::string>{"beta", "Alpha", "gamma"}), subjects());
+
+    list->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "beta", "gamma"}), subjects());
+    list->sortByColumn(3, Qt::DescendingOrder);
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "gamma", "beta"}), subjects());
+    // 10:00 +0100 is 09:00 UTC, before 09:30 -0100 (10:30 UTC) on the same day.
+    list->sortByColumn(4, Qt::AscendingOrder);
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "beta", "gamma"}), subjects());
+
+    list->sortByColumn(4, Qt::DescendingOrder);
+    list->selectionModel()->select(Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Find<QAction>("ActShowMailOpenIt")->trigger();
+    EXPECT_EQ((folder / "E3.eml").string(), state.CurrentMailFile);
+}
+
 TEST_F(ReceiveViewTest, ListsAServersMessagesAndSetsTheirModes)
 {
     const std::string one = "From: Ann <ann@example.org>\r\nSubject: First\r\n\r\n";
