@@ -9,18 +9,13 @@
 #include "../platform/TestHome.h"
 #include "../session/FakeMainWindow.h"
 #include "PostofficeFiles.h"
+#include "ReceiveSessionTest.h"
 #include "platform/FakeDialUp.h"
 #include "platform/Folders.h"
 #include "postoffice/ReceiveWorkflow.h"
 #include "session/ScriptedDialogs.h"
 
 namespace {
-
-class SilentSounds : public TSoundPlayer {
-public:
-    void PlayWave(int) override {}
-    void PlayStandard(int) override {}
-};
 
 std::string Message(const std::string& subject, std::size_t lines = 1)
 {
@@ -30,19 +25,14 @@ std::string Message(const std::string& subject, std::size_t lines = 1)
     return "From: Ann <ann@example.org>\r\nSubject: " + subject + "\r\n\r\n" + body + ".\r\n";
 }
 
-class ReceiveOnDovecot : public testing::Test {
+class ReceiveOnDovecot : public ReceiveSessionTest {
 protected:
+    ReceiveOnDovecot() : ReceiveSessionTest("receive-real") {}
+
     void SetUp() override
     {
         servers.ClearMailbox();
-        mail = std::make_unique<TMailModule>(state, window, dialogs);
-        resources = std::make_unique<TResources>(state, window, dialogs, *mail, std::make_unique<TFakeDialUp>(),
-                                                 std::make_unique<SilentSounds>());
-        mail->AttachResources(resources.get());
-        state.Client.LANClient = true;
-        resources->ApplySettings();
-        CreateMailFolders();
-        store = std::make_unique<TMailStore>(state, window);
+        ReceiveSessionTest::SetUp();
         flow = std::make_unique<TReceiveWorkflow>(state, window, dialogs, *mail, *resources, *store);
         TmsPOPClient& pop = mail->POPClient;
         pop.SetHost(servers.Pop().host);
@@ -55,9 +45,7 @@ protected:
     void TearDown() override
     {
         flow.reset();
-        mail->AttachResources(nullptr);
-        resources.reset();
-        mail.reset();
+        ReceiveSessionTest::TearDown();
     }
 
     std::vector<std::string> Filed() const
@@ -69,13 +57,6 @@ protected:
     }
 
     nettest::RealServers servers;
-    TestHome home{"receive-real"};
-    TAppState state;
-    TFakeMainWindow window;
-    TScriptedDialogs dialogs;
-    std::unique_ptr<TMailModule> mail;
-    std::unique_ptr<TResources> resources;
-    std::unique_ptr<TMailStore> store;
     std::unique_ptr<TReceiveWorkflow> flow;
 };
 

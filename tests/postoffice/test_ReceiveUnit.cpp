@@ -18,6 +18,7 @@
 #include "../platform/TestHome.h"
 #include "../session/FakeMainWindow.h"
 #include "PostofficeFiles.h"
+#include "ReceiveSessionTest.h"
 #include "platform/FakeDialUp.h"
 #include "platform/Folders.h"
 #include "platform/ProgramSettings.h"
@@ -29,32 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SilentSounds : public TSoundPlayer {
-public:
-    void PlayWave(int) override {}
-    void PlayStandard(int) override {}
-};
-
-class ReceiveViewTest : public testing::Test {
+class ReceiveViewTest : public ReceiveSessionTest {
 protected:
-    void SetUp() override
-    {
-        CreateMailFolders();
-        mail = std::make_unique<TMailModule>(state, window, dialogs);
-        resources = std::make_unique<TResources>(state, window, dialogs, *mail, std::make_unique<TFakeDialUp>(),
-                                                 std::make_unique<SilentSounds>());
-        mail->AttachResources(resources.get());
-        state.Client.LANClient = true;
-        resources->ApplySettings();
-        store = std::make_unique<TMailStore>(state, window);
-    }
+    ReceiveViewTest() : ReceiveSessionTest("receive-view") {}
 
     void TearDown() override
     {
         form.reset();
-        mail->AttachResources(nullptr);
-        resources.reset();
-        mail.reset();
+        ReceiveSessionTest::TearDown();
     }
 
     TFormReceive& Form()
@@ -90,13 +73,6 @@ protected:
         EXPECT_TRUE(form->grab().save(QString(BRISKO_SCREENSHOT_DIR) + "/" + name + ".png"));
     }
 
-    TestHome home{"receive-view"};
-    TAppState state;
-    TFakeMainWindow window;
-    TScriptedDialogs dialogs;
-    std::unique_ptr<TMailModule> mail;
-    std::unique_ptr<TResources> resources;
-    std::unique_ptr<TMailStore> store;
     std::unique_ptr<TFormReceive> form;
 };
 

@@ -11,6 +11,7 @@
 #include "../platform/TestHome.h"
 #include "../session/FakeMainWindow.h"
 #include "PostofficeFiles.h"
+#include "ReceiveSessionTest.h"
 #include "mime/msExceptions.h"
 #include "platform/FakeDialUp.h"
 #include "platform/Folders.h"
@@ -21,12 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class SilentSounds : public TSoundPlayer {
-public:
-    void PlayWave(int) override {}
-    void PlayStandard(int) override {}
-};
 
 struct ServerMessage {
     std::string text;  // as the sender wrote it, CR LF lines
@@ -40,18 +35,13 @@ std::string Message(const std::string& from, const std::string& subject, std::si
            + std::string(bodyBytes, 'x') + "\r\n";
 }
 
-class ReceiveWorkflowTest : public testing::Test {
+class ReceiveWorkflowTest : public ReceiveSessionTest {
 protected:
+    ReceiveWorkflowTest() : ReceiveSessionTest("receive-workflow") {}
+
     void SetUp() override
     {
-        mail = std::make_unique<TMailModule>(state, window, dialogs);
-        resources = std::make_unique<TResources>(state, window, dialogs, *mail, std::make_unique<TFakeDialUp>(),
-                                                 std::make_unique<SilentSounds>());
-        mail->AttachResources(resources.get());
-        state.Client.LANClient = true;
-        resources->ApplySettings();
-        CreateMailFolders();
-        store = std::make_unique<TMailStore>(state, window);
+        ReceiveSessionTest::SetUp();
         flow = std::make_unique<TReceiveWorkflow>(state, window, dialogs, *mail, *resources, *store);
         flow->GroupSeparator = ",";
         flow->DecimalPoint = ".";
@@ -60,9 +50,7 @@ protected:
     void TearDown() override
     {
         flow.reset();
-        mail->AttachResources(nullptr);
-        resources.reset();
-        mail.reset();
+        ReceiveSessionTest::TearDown();
     }
 
     void PointAt(const nettest::FakeServer& server)
@@ -148,13 +136,6 @@ protected:
         EXPECT_EQ("", server.Unread());
     }
 
-    TestHome home{"receive-workflow"};
-    TAppState state;
-    TFakeMainWindow window;
-    TScriptedDialogs dialogs;
-    std::unique_ptr<TMailModule> mail;
-    std::unique_ptr<TResources> resources;
-    std::unique_ptr<TMailStore> store;
     std::unique_ptr<TReceiveWorkflow> flow;
 };
 
