@@ -24,6 +24,7 @@
 
 #include "../net/RealServers.h"
 #include "../platform/TestHome.h"
+#include "LanSet.h"
 #include "app/Program.h"
 #include "mime/msPump.h"
 #include "platform/ConnectionSets.h"
@@ -205,17 +206,9 @@ TEST_F(ProgramOnDovecot, ALanSetTypedIntoTheEditorLogsInAndTheLogHidesThePasswor
 TEST_F(ProgramOnDovecot, TheSocketConnectActionOpensALanSetChosenInTheSetSelection)
 {
     servers.LoadMessages({"Subject: one\r\n\r\nfirst\r\n", "Subject: two\r\n\r\nsecond\r\n"});
-    const nettest::PopServer& pop = servers.Pop();
     TClientRec client;
     client.IniDescript = "Office network";
-    client.LANClient = true;
-    client.POPServer = pop.host;
-    client.POPPort = pop.port;
-    client.UserName = pop.user;
-    client.Password = pop.password;
-    client.Timeout = 20;
-    WriteConnectionSet(ConnectionSetPath("Office"), client, DefaultMailMaxSize);
-    Form().ActivateSet("Office");
+    ActivateLanSet(Form(), servers.Pop(), "Office", client);
     ASSERT_TRUE(state.Client.LANClient);
 
     program->Resources().ActionSockConnect();
@@ -231,7 +224,7 @@ TEST_F(ProgramOnDovecot, TheSocketConnectActionOpensALanSetChosenInTheSetSelecti
     EXPECT_FALSE(program->Resources().Online);
     const std::string popLog = ReadFile(DataRootFile("POP3-Log.TXT"));
     EXPECT_NE(popLog.find("PASS *Hidden*\r\n"), std::string::npos);
-    EXPECT_EQ(popLog.find(pop.password), std::string::npos);
+    EXPECT_EQ(popLog.find(servers.Pop().password), std::string::npos);
 }
 
 }  // namespace

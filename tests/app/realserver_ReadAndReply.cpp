@@ -25,6 +25,7 @@
 
 #include "../net/RealServers.h"
 #include "../platform/TestHome.h"
+#include "LanSet.h"
 #include "app/Program.h"
 #include "mime/msPump.h"
 #include "platform/ConnectionSets.h"
@@ -123,19 +124,11 @@ protected:
     // The set editor itself is the end-to-end test's business; here the set is on disk.
     void ActivateLanSet()
     {
-        const nettest::PopServer& pop = servers.Pop();
         TClientRec client;
         client.IniDescript = "Office network";
         client.MailAddress = "alice@example.org";
         client.MailName = "Alice";
-        client.LANClient = true;
-        client.POPServer = pop.host;
-        client.POPPort = pop.port;
-        client.UserName = pop.user;
-        client.Password = pop.password;
-        client.Timeout = 20;
-        WriteConnectionSet(ConnectionSetPath("Office"), client, DefaultMailMaxSize);
-        Form().ActivateSet("Office");
+        ::ActivateLanSet(Form(), servers.Pop(), "Office", client);
         ASSERT_TRUE(state.Client.LANClient);
     }
 
