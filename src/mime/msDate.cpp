@@ -137,13 +137,16 @@ TDateTime ParseDate(std::string_view text, std::size_t maxZoneLength, std::strin
     while (yearStart < rest.size() && !IsDigit(rest[yearStart]))
         ++yearStart;
     rest = rest.substr(yearStart);
-    int year = ReadNumber(UpToBlank(rest));
+    const std::string_view yearText = UpToBlank(rest);
+    int year = ReadNumber(yearText);
     rest = AfterBlank(rest);
     if (year < 0 || rest.empty())
         return 0;
-    if (year <= 50)
-        year += 2000;
-    else if (year <= 99)
+    // Old mail writes years with two or three digits: 00 to 49 mean 2000 to 2049, 50 to 99
+    // and every three-digit year count from 1900. The digits written decide, so "049" is 1949.
+    if (yearText.size() <= 2)
+        year += year < 50 ? 2000 : 1900;
+    else if (yearText.size() == 3)
         year += 1900;
 
     std::string_view timeText = UpToBlank(rest);

@@ -9,9 +9,9 @@
 using TDateTime = double;
 
 // Reads "Mon, 5 Feb 2001 10:12:00 +0100" style text as written (the zone is not applied).
-// Two-digit years 0..50 are 2000..2050, 51..99 are 1951..1999. zone receives what follows
-// the time, trimmed, cut to maxZoneLength. Text without a time, or with a day or year that is
-// not a number, or an impossible date gives 0 and an empty zone.
+// Two-digit years 00..49 are 2000..2049; 50..99 and three-digit years count from 1900. zone
+// receives what follows the time, trimmed, cut to maxZoneLength. Text without a time, or with
+// a day or year that is not a number, or an impossible date gives 0 and an empty zone.
 TDateTime ParseDate(std::string_view text, std::size_t maxZoneLength, std::string& zone);
 
 // Builds a date value; returns 0 for an impossible date.

@@ -72,15 +72,20 @@ TEST(ParseDate, ReadsHeaderDates)
     ExpectDates(std::begin(cases), std::end(cases));
 }
 
-TEST(ParseDate, ReadsTwoDigitYears)
+TEST(ParseDate, ReadsTwoAndThreeDigitYearsAsObsoleteMailDates)
 {
     const DateCase cases[] = {
         {"49 is 2049", "1 Jan 49 00:00 +0000", EncodeDateTime(2049, 1, 1, 0, 0, 0), "+0000"},
-        {"50 is 2050", "1 Jan 50 00:00 +0000", EncodeDateTime(2050, 1, 1, 0, 0, 0), "+0000"},
+        {"50 is 1950", "1 Jan 50 00:00 +0000", EncodeDateTime(1950, 1, 1, 0, 0, 0), "+0000"},
         {"51 is 1951", "1 Jan 51 00:00 +0000", EncodeDateTime(1951, 1, 1, 0, 0, 0), "+0000"},
         {"99 is 1999", "1 Jan 99 12:00 +0000", EncodeDateTime(1999, 1, 1, 12, 0, 0), "+0000"},
         {"00 is 2000", "1 Jan 00 12:00 +0000", EncodeDateTime(2000, 1, 1, 12, 0, 0), "+0000"},
-        {"three digits stay", "1 Jan 101 12:00 +0000", EncodeDateTime(101, 1, 1, 12, 0, 0), "+0000"},
+        {"one digit 7 is 2007", "1 Jan 7 12:00 +0000", EncodeDateTime(2007, 1, 1, 12, 0, 0), "+0000"},
+        {"three digits 101 are 2001", "1 Jan 101 12:00 +0000", EncodeDateTime(2001, 1, 1, 12, 0, 0), "+0000"},
+        {"three digits 049 are 1949", "1 Jan 049 12:00 +0000", EncodeDateTime(1949, 1, 1, 12, 0, 0), "+0000"},
+        {"three digits 999 are 2899", "1 Jan 999 12:00 +0000", EncodeDateTime(2899, 1, 1, 12, 0, 0), "+0000"},
+        {"four digits stay", "1 Jan 0999 12:00 +0000", EncodeDateTime(999, 1, 1, 12, 0, 0), "+0000"},
+        {"four digits 2049 stay", "1 Jan 2049 12:00 +0000", EncodeDateTime(2049, 1, 1, 12, 0, 0), "+0000"},
     };
     ExpectDates(std::begin(cases), std::end(cases));
 }
