@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <ctime>
 
 #include "mime/msText.h"
 #include "mime/msaddred.h"
@@ -99,6 +101,47 @@ std::string_view AfterBlank(std::string_view text)
     std::size_t blank = text.find(' ');
     return blank == std::string_view::npos ? std::string_view{} : TrimView(text.substr(blank + 1));
 }
+
+constexpr long kUnixEpochDay = 25569;  // 1970-01-01 as a date value
+// Date values of years 1 to 9999 lie well inside this bound.
+constexpr double kLargestDay = 3.0e6;
+
+struct TNamedZone {
+    std::string_view Name;
+    int Hours;
+};
+constexpr TNamedZone kNamedZones[] = {{"GMT", 0},  {"UT", 0},   {"UTC", 0},  {"Z", 0},   {"EST", -5}, {"EDT", -4},
+                                      {"CST", -6}, {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
+
+// The zone's offset from UTC in seconds; false when the zone names no offset we can read.
+bool ZoneOffset(std::string_view zone, long long& seconds)
+{
+    const std::string word = UpperCase(UpToBlank(TrimView(zone)));
+    for (const TNamedZone& named : kNamedZones)
+        if (word == named.Name) {
+            seconds = named.Hours * 3600LL;
+            return true;
+        }
+    if (word.size() != 5 || (word[0] != '+' && word[0] != '-'))
+        return false;
+    for (std::size_t i = 1; i < 5; ++i)
+        if (!IsDigit(word[i]))
+            return false;
+    const int hours = (word[1] - '0') * 10 + (word[2] - '0');
+    const int minutes = (word[3] - '0') * 10 + (word[4] - '0');
+    if (hours > 23 || minutes > 59)
+        return false;
+    seconds = (hours * 60LL + minutes) * 60 * (word[0] == '-' ? -1 : 1);
+    return true;
+}
+
+// How far this computer's local time is ahead of UTC at the moment.
+long long LocalOffset(long long moment)
+{
+    const std::time_t time = static_cast<std::time_t>(moment);
+    std::tm local{};
+    return localtime_r(&time, &local) != nullptr ? local.tm_gmtoff : 0;
+}
 }  // namespace
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second)
@@ -156,4 +199,40 @@ TDateTime ParseDate(std::string_view text, std::size_t maxZoneLength, std::strin
         return 0;
     zone = std::string(CutUtf8(AfterBlank(rest), maxZoneLength));
     return Combine(year, month, day, TimeOfDay(timeText));
+}
+
+long long DateMoment(TDateTime value, std::string_view zone)
+{
+    if (!std::isfinite(value) || std::fabs(value) > kLargestDay)
+        return 0;
+    // Before the epoch the day count is negative while the time of day still counts forward.
+    const double days = std::trunc(value);
+    const long long written =
+        (static_cast<long long>(days) - kUnixEpochDay) * 86400 + std::llround(std::fabs(value - days) * 86400.0);
+    long long offset = 0;
+    if (ZoneOffset(zone, offset))
+        return written - offset;
+    // The offset of the written time itself; near a change of daylight saving time the
+    // offset of the first guess may differ, and the second look settles it.
+    return written - LocalOffset(written - LocalOffset(written));
+}
+
+bool HeaderMoment(std::string_view header, long long& moment)
+{
+    std::string zone;
+    const TDateTime value = ParseDate(header, kShortTextMax, zone);
+    if (value == 0)
+        return false;
+    moment = DateMoment(value, zone);
+    return true;
+}
+
+TDateTime LocalDateTime(long long moment)
+{
+    const std::time_t time = static_cast<std::time_t>(moment);
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr)
+        return 0;
+    return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          std::min(local.tm_sec, 59));
 }

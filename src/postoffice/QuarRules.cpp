@@ -14,7 +14,7 @@
 
 #include "mime/msExceptions.h"
 #include "mime/msaddred.h"
-#include "postoffice/MailFileNames.h"
+#include "postoffice/ViewerRules.h"
 
 namespace fs = std::filesystem;
 
@@ -154,11 +154,7 @@ TQuarDisplay QuarDisplay(const TmsMessage& message, const std::string& fileName,
     display.Subject = message.Subject();
     display.Caption = QuarCaption(display.Subject, fileName);
     display.DateHeader = GetHeaderValue(message.Headers(), "Date");
-    std::string zone;
-    TDateTime date = ParseDate(display.DateHeader, 255, zone);
-    if (date == 0)
-        date = MailFileDate(fileName);
-    display.DateText = QuarDateText(date, now);
+    display.DateText = QuarDateText(ShownDate(message.Headers(), fileName), now);
 
     const TmsAddressList& to = message.Recipients();
     display.EditTo = " ";

@@ -63,9 +63,8 @@ std::string TimesText(std::size_t count)
 
 TDateTime ShownDate(const TmsHeaders& headers, const std::string& path)
 {
-    std::string zone;
-    const TDateTime date = ParseDate(GetHeaderValue(headers, "Date"), 255, zone);
-    return date != 0 ? date : MailFileDate(path);
+    long long moment = 0;
+    return HeaderMoment(GetHeaderValue(headers, "Date"), moment) ? LocalDateTime(moment) : MailFileDate(path);
 }
 
 namespace {

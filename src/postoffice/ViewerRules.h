@@ -28,7 +28,8 @@ int SelectedToEntry(const std::vector<std::string>& entries, const std::string& 
 std::string SenderText(const TmsMailAddress& sender);
 // Count + " x".
 std::string TimesText(std::size_t count);
-// The "Date" header as a date value; the file's date when the header gives none.
+// The moment of the "Date" header as a date value on this computer's clock, the same moment
+// the receive list shows; the file's date when the header gives none.
 TDateTime ShownDate(const TmsHeaders& headers, const std::string& path);
 // " " + the date as "dddd d mmmm yyyy hh:nn"; " Alternative date" + now when `date` cannot
 // be shown.

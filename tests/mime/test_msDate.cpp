@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "../TimeZone.h"
 #include "mime/msDate.h"
 
 namespace {
@@ -134,6 +135,60 @@ TEST(ParseDate, NeverRaisesOnHostileText)
         ParseDate(input, 64, zone);
         EXPECT_LE(zone.size(), 64u);
     }
+}
+
+struct MomentCase {
+    const char* what;
+    const char* zone;  // this computer's time zone
+    std::string header;
+    TDateTime local;   // the same moment on this computer's clock
+};
+
+void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.what; }
+
+class HeaderMoments : public testing::TestWithParam<MomentCase> {};
+
+TEST_P(HeaderMoments, ShowTheSameMomentOnTheLocalClock)
+{
+    const MomentCase& c = GetParam();
+    TTimeZoneGuard zone(c.zone);
+    long long moment = 0;
+    ASSERT_TRUE(HeaderMoment(c.header, moment));
+    EXPECT_DOUBLE_EQ(LocalDateTime(moment), c.local);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, HeaderMoments,
+    testing::Values(
+        MomentCase{"summer_offset_in_Berlin", "Europe/Berlin", "Mon, 7 Sep 2026 10:11:00 +0200",
+                   EncodeDateTime(2026, 9, 7, 10, 11, 0)},
+        MomentCase{"summer_offset_in_UTC", "UTC", "Mon, 7 Sep 2026 10:11:00 +0200",
+                   EncodeDateTime(2026, 9, 7, 8, 11, 0)},
+        MomentCase{"utc_in_Berlin_summer", "Europe/Berlin", "7 Sep 2026 08:11 +0000",
+                   EncodeDateTime(2026, 9, 7, 10, 11, 0)},
+        MomentCase{"gmt_in_Berlin_winter", "Europe/Berlin", "5 Feb 2001 10:12:00 GMT",
+                   EncodeDateTime(2001, 2, 5, 11, 12, 0)},
+        MomentCase{"offset_with_comment", "Europe/Berlin", "5 Feb 2001 10:12:00 -0530 (IST?)",
+                   EncodeDateTime(2001, 2, 5, 16, 42, 0)},
+        MomentCase{"north_american_name", "UTC", "5 Feb 2001 10:12:00 EST", EncodeDateTime(2001, 2, 5, 15, 12, 0)},
+        MomentCase{"daylight_name", "America/New_York", "7 Sep 2026 10:00 PDT", EncodeDateTime(2026, 9, 7, 13, 0, 0)},
+        MomentCase{"unknown_zone_is_local", "Europe/Berlin", "7 Sep 2026 10:11 MESZ",
+                   EncodeDateTime(2026, 9, 7, 10, 11, 0)},
+        MomentCase{"no_zone_is_local", "America/New_York", "7 Sep 2026 10:11", EncodeDateTime(2026, 9, 7, 10, 11, 0)},
+        MomentCase{"offset_past_midnight", "UTC", "1 Jan 2001 00:30 +0100", EncodeDateTime(2000, 12, 31, 23, 30, 0)},
+        MomentCase{"before_1970", "Europe/Berlin", "1 Jul 1960 12:00 +0000", EncodeDateTime(1960, 7, 1, 13, 0, 0)},
+        MomentCase{"before_1899", "UTC", "1 Jan 1850 06:00 +0100", EncodeDateTime(1850, 1, 1, 5, 0, 0)},
+        MomentCase{"two_digit_year", "UTC", "1 Jan 49 12:00 +0200", EncodeDateTime(2049, 1, 1, 10, 0, 0)}),
+    [](const testing::TestParamInfo<MomentCase>& info) { return std::string(info.param.what); });
+
+TEST(DateMoment, CountsSecondsFrom1970)
+{
+    EXPECT_EQ(DateMoment(EncodeDateTime(1970, 1, 1, 0, 0, 0), "+0000"), 0);
+    EXPECT_EQ(DateMoment(EncodeDateTime(1970, 1, 1, 0, 0, 0), "+0200"), -7200);
+    EXPECT_EQ(DateMoment(EncodeDateTime(2001, 2, 5, 10, 12, 0), "GMT"), 981367920);
+    long long moment = 1;
+    EXPECT_FALSE(HeaderMoment("Mon, 5 Feb 2001", moment));
+    EXPECT_FALSE(HeaderMoment("", moment));
 }
 
 }  // namespace

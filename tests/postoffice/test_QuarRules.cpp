@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../TimeZone.h"
 #include "../net/FakeServer.h"
 #include "../platform/TestHome.h"
 #include "PostofficeFiles.h"
@@ -62,6 +63,9 @@ const std::string TwoReceivers = " alice@example.com - [ Alice A ]; bob@example.
 
 class QuarRulesTest : public testing::Test {
 protected:
+    // The held message was written at +0100, which Berlin's clock shows as written in February.
+    TTimeZoneGuard zone_{"Europe/Berlin"};
+
     void SetUp() override
     {
         fs::create_directories(postoffice_);
