@@ -8,7 +8,9 @@
 
 std::string SafeFileName(std::string_view name)
 {
-    std::string safe(LastPathComponent(name));
+    // File names on this system are UTF-8; a name in another 8-bit charset is read by the rule
+    // that shows header texts, so the file carries the name the user sees.
+    std::string safe(LastPathComponent(ToUtf8(name)));
     for (char& c : safe) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 32 || byte == 127)

@@ -1,80 +1,37 @@
 // The column texts and pictures of the receive list.
 #include "postoffice/ReceiveRows.h"
 
-#include <cmath>
+#include <ctime>
 
 #include <QDateTime>
 #include <QLocale>
-#include <QTimeZone>
 
+#include "mime/msText.h"
 #include "mime/msaddred.h"
 #include "postoffice/MailFileNames.h"
 #include "postoffice/ReceiveRules.h"
 
 namespace {
 
-std::string LocalText(const QDateTime& moment)
+// The moment as the system shows a local date-time: short date and long time.
+std::string LocalText(long long moment)
 {
     const QLocale locale = QLocale::system();
-    const QDateTime local = moment.toLocalTime();
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(moment);
     return (locale.toString(local.date(), QLocale::ShortFormat) + " "
             + locale.toString(local.time(), QLocale::LongFormat))
         .toStdString();
 }
 
-// The zone's offset from UTC in seconds; false when the zone is not one we can read.
-bool ZoneOffset(const std::string& zone, int& seconds)
-{
-    const std::string upper = UpperAZ(zone.substr(0, zone.find(' ')));
-    if (upper == "GMT" || upper == "UT" || upper == "UTC" || upper == "Z") {
-        seconds = 0;
-        return true;
-    }
-    if (upper.size() != 5 || (upper[0] != '+' && upper[0] != '-'))
-        return false;
-    for (std::size_t i = 1; i < 5; ++i)
-        if (upper[i] < '0' || upper[i] > '9')
-            return false;
-    const int hours = (upper[1] - '0') * 10 + (upper[2] - '0');
-    const int minutes = (upper[3] - '0') * 10 + (upper[4] - '0');
-    if (hours > 23 || minutes > 59)
-        return false;
-    seconds = (hours * 60 + minutes) * 60 * (upper[0] == '-' ? -1 : 1);
-    return true;
-}
-
-QDateTime FromDateValue(TDateTime value, const QTimeZone& zone)
-{
-    const double days = std::floor(value);
-    const qint64 msecs = std::llround((value - days) * 86400000.0);
-    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
-    return QDateTime(date, QTime(0, 0), zone).addMSecs(msecs);
-}
-
-QDateTime ReceiveMoment(TDateTime value, const std::string& zone)
-{
-    int offset = 0;
-    const QTimeZone timeZone = ZoneOffset(zone, offset) ? QTimeZone(offset) : QTimeZone::systemTimeZone();
-    return FromDateValue(value, timeZone);
-}
-
-QDateTime HeaderMoment(const std::string& header, TDateTime fallback)
-{
-    std::string zone;
-    const TDateTime value = header.empty() ? 0 : ParseDate(header, 40, zone);
-    if (value != 0)
-        return ReceiveMoment(value, zone);
-    if (fallback != 0)
-        return ReceiveMoment(fallback, {});
-    return QDateTime::currentDateTime();
-}
-
-// The date columns of a row.
+// The date columns of a row: the moment the header names, else that of `fallback` (a local
+// date value), else now.
 void SetDate(TReceiveRow& row, const std::string& header, TDateTime fallback)
 {
-    const QDateTime moment = HeaderMoment(header, fallback);
+    long long moment = 0;
+    if (!HeaderMoment(header, moment))
+        moment = fallback != 0 ? DateMoment(fallback, {}) : static_cast<long long>(std::time(nullptr));
     row.Date = LocalText(moment);
-    row.Moment = moment.toMSecsSinceEpoch();
+    row.Moment = moment * 1000;
 }
 
 const char* const kVideoExtensions[] = {".AVI", ".MPA", ".MPEG", ".MP2", ".RAM", ".RM", ".WMF"};
@@ -89,16 +46,6 @@ std::string PriorityMarks(TmsPriority priority)
 std::string SenderText(const std::string& address, const std::string& name)
 {
     return name.empty() ? address : name;
-}
-
-std::string ReceiveDateText(TDateTime value, const std::string& zone)
-{
-    return LocalText(ReceiveMoment(value, zone));
-}
-
-std::string HeaderDateText(const std::string& header, TDateTime fallback)
-{
-    return LocalText(HeaderMoment(header, fallback));
 }
 
 int LocalRowPicture(const std::string& firstAttachment, TmsPriority priority, const std::vector<std::string>& lockExt)
@@ -127,8 +74,8 @@ int LocalRowPicture(const std::string& firstAttachment, TmsPriority priority, co
 TReceiveRow ServerRow(const TmsMessage& message, const std::string& sizeText, int mode)
 {
     TReceiveRow row;
-    row.Subject = message.Subject();
-    row.Sender = SenderText(message.Sender().Address(), message.Sender().Name());
+    row.Subject = ToUtf8(message.Subject());
+    row.Sender = ToUtf8(SenderText(message.Sender().Address(), message.Sender().Name()));
     row.Priority = PriorityMarks(message.Priority());
     row.Size = sizeText;
     SetDate(row, GetHeaderValue(message.Headers(), "Date"), 0);
@@ -142,17 +89,17 @@ TReceiveRow LocalRow(const TmsMessage& message, const std::string& path, const s
                      const std::vector<std::string>& lockExt)
 {
     TReceiveRow row;
-    row.Subject = GetHeaderValue(message.Headers(), "Subject");
+    row.Subject = ToUtf8(GetHeaderValue(message.Headers(), "Subject"));
     std::string address;
     std::string name;
     SplitAddress(GetHeaderValue(message.Headers(), "From"), address, name);
-    row.Sender = SenderText(address, name);
+    row.Sender = ToUtf8(SenderText(address, name));
     row.Priority = PriorityMarks(message.Priority());
     row.Size = sizeText;
     SetDate(row, GetHeaderValue(message.Headers(), "Date"), MailFileDate(path));
     const TmsAttList& attachments = message.Attachments();
     for (std::size_t i = 0; i < attachments.Count(); ++i)
-        row.Attachments += (i > 0 ? ", " : "") + attachments.Items(i).FileName();
+        row.Attachments += (i > 0 ? ", " : "") + ToUtf8(attachments.Items(i).FileName());
     if (row.Attachments.empty())
         row.Attachments = "None";
     row.FileName = path;

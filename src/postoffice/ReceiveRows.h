@@ -11,6 +11,9 @@
 // The mode of a row without a state picture (a local row, or a server row already handled).
 constexpr int NoStatePicture = -1;
 
+// A row's header texts (subject, sender, attachment names) are UTF-8: header bytes that are
+// not are read as windows-1252, the rule by which the display and the quarantine show them
+// too. FileName is the path as the file system has it.
 struct TReceiveRow {
     std::string Subject;
     std::string Sender;
@@ -29,14 +32,6 @@ struct TReceiveRow {
 std::string PriorityMarks(TmsPriority priority);
 // The sender's name, or the address when the name is empty.
 std::string SenderText(const std::string& address, const std::string& name);
-// A date value read from a header, with the zone text that followed its time, as a local
-// date-time in the system's short date and long time format. A zone that is not a numeric
-// offset or a name of UTC is taken as local time.
-std::string ReceiveDateText(TDateTime value, const std::string& zone);
-// The same for a "Date" header text; `fallback` (a local date value) when it is missing or
-// unreadable, the current time when that is 0 too.
-std::string HeaderDateText(const std::string& header, TDateTime fallback);
-
 // The picture of a local row from its first attachment's name (empty: none), its priority
 // and the locked extensions.
 int LocalRowPicture(const std::string& firstAttachment, TmsPriority priority, const std::vector<std::string>& lockExt);

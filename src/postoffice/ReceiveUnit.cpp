@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "mime/msExceptions.h"
+#include "mime/msText.h"
 #include "platform/ProgramSettings.h"
 #include "platform/RegistrySettings.h"
 #include "postoffice/ReceiveTables.h"
@@ -89,6 +90,12 @@ QIcon LocalPicture(int picture)
 // What the list sorts by.
 constexpr int kSortRole = Qt::UserRole;
 
+// Paths, and any text a row took without conversion, by the one rule for 8-bit text.
+QString ShownText(const std::string& text)
+{
+    return QString::fromStdString(ToUtf8(text));
+}
+
 const std::string& ColumnText(const TReceiveRow& row, int column)
 {
     const std::string* const texts[7] = {&row.Subject, &row.Sender,      &row.Priority, &row.Size,
@@ -122,7 +129,7 @@ public:
         const TReceiveRow& row = flow_.Rows[static_cast<std::size_t>(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(ColumnText(row, index.column()));
+            return ShownText(ColumnText(row, index.column()));
         case Qt::TextAlignmentRole:
             if (index.column() == 3)
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -137,7 +144,7 @@ public:
                 return flow_.RowSize(row);
             if (index.column() == 4)
                 return row.Moment;
-            return QString::fromStdString(ColumnText(row, index.column()));
+            return ShownText(ColumnText(row, index.column()));
         default:
             return {};
         }

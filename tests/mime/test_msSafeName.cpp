@@ -29,6 +29,10 @@ TEST(SafeFileName, KeepsOnlyAPlainLastComponent)
         {"dots and blanks", " . .. ", "attachment"},
         {"UTF-8 kept", "Gr\xC3\xBC\xC3\x9F" "e.txt", "Gr\xC3\xBC\xC3\x9F" "e.txt"},
         {"blanks inside kept", "my report.pdf", "my report.pdf"},
+        {"Latin-1 made UTF-8", "Fr\xF6sche.txt", "Fr\xC3\xB6sche.txt"},
+        {"windows-1252 quotes made UTF-8", "\x93x\x94.txt", "\xE2\x80\x9Cx\xE2\x80\x9D.txt"},
+        {"Latin-1 after a folder", "C:\\Post\\\xC4pfel.doc", "\xC3\x84pfel.doc"},
+        {"UTF-8 and Latin-1 mixed", "\xC3\xBC-\xFC.txt", "\xC3\xBC-\xC3\xBC.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -45,6 +49,10 @@ TEST(SafeFileName, CutsTo255BytesWithoutSplittingACharacter)
     EXPECT_EQ(safe.size(), 254u);
     EXPECT_TRUE(IsValidUtf8(safe));
     EXPECT_EQ(SafeFileName(std::string(300, '.') + "x"), "attachment");
+    // A Latin-1 name of 255 bytes doubles as UTF-8 and is cut again.
+    const std::string latin1 = SafeFileName(std::string(255, '\xE4'));
+    EXPECT_EQ(latin1.size(), 254u);
+    EXPECT_TRUE(IsValidUtf8(latin1));
 }
 
 }  // namespace

@@ -529,6 +529,39 @@ TEST(SaveAttachment, NeverWritesOutsideTheFolder)
     }
 }
 
+// A received part's name in every form senders write it reaches the disk as UTF-8.
+TEST(SaveAttachment, WritesReceivedNamesInUtf8)
+{
+    const std::string frosche = "Fr\xC3\xB6sche.txt";
+    const std::string attachment = "Content-Type: text/plain\r\nContent-Disposition: attachment; ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"raw Latin-1 name", "Content-Type: text/plain; name=\"Fr\xF6sche.txt\""},
+        {"raw Latin-1 filename", attachment + "filename=\"Fr\xF6sche.txt\""},
+        {"raw UTF-8 name", "Content-Type: text/plain; name=\"Fr\xC3\xB6sche.txt\""},
+        {"RFC 2231 in Latin-1", attachment + "filename*=iso-8859-1''Fr%F6sche.txt"},
+        {"RFC 2231 in UTF-8", attachment + "filename*=UTF-8''Fr%C3%B6sche.txt"},
+        {"RFC 2047 in Latin-1", "Content-Type: text/plain; name=\"=?iso-8859-1?Q?Fr=F6sche.txt?=\""},
+        {"RFC 2047 in UTF-8", "Content-Type: text/plain; name=\"=?UTF-8?B?RnLDtnNjaGUudHh0?=\""},
+        {"RFC 2047 with an unknown charset", "Content-Type: text/plain; name=\"=?x-unknown?Q?Fr=F6sche.txt?=\""},
+    };
+    for (const auto& [what, partHeader] : cases) {
+        SCOPED_TRACE(what);
+        TempFolder folder;
+        TmsMessage message;
+        message.LoadFromBytes("From: a@example.org\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                              "--b\r\nContent-Type: text/plain\r\n\r\nBody\r\n"
+                              "--b\r\n" + partHeader + "\r\n\r\nfrogs\r\n--b--\r\n");
+        ASSERT_EQ(message.Attachments().Count(), 1u);
+        message.SaveAttachment(0, folder.Path().string());
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            written.push_back(entry.path().filename().string());
+        EXPECT_EQ(written, std::vector<std::string>{frosche});
+        EXPECT_EQ(ReadFile(folder.Path() / frosche).substr(0, 5), "frogs");
+    }
+}
+
 TEST(SaveAttachment, BadIndexOrFolderRaises)
 {
     TempFolder folder;
