@@ -1,7 +1,8 @@
 // The display view driven offscreen through its named controls: a corpus message with its
 // attachments, the locked-extension question, hostile attachment names, an HTML message that
 // asks for remote pictures, replies through the hand-over file and hot spots that must not
-// start anything. A screenshot is kept for a look.
+// start anything; header bytes and dates shown as the receive list and the dump show them.
+// A screenshot is kept for a look.
 #include "postoffice/POPView.h"
 
 #include <gmock/gmock.h>
@@ -23,12 +24,16 @@
 #include <QListWidget>
 #include <QTcpServer>
 
+#include "../TimeZone.h"
 #include "../platform/TestHome.h"
 #include "../session/FakeMainWindow.h"
+#include "JsonWriter.h"
+#include "MessageJson.h"
 #include "PostofficeFiles.h"
 #include "mime/msSafeName.h"
 #include "platform/Folders.h"
 #include "postoffice/MailStore.h"
+#include "postoffice/ReceiveRows.h"
 #include "session/MailUnit.h"
 #include "session/ScriptedDialogs.h"
 
@@ -124,6 +129,8 @@ protected:
         EXPECT_TRUE(view_->grab().save(QString(BRISKO_SCREENSHOT_DIR) + "/" + name + ".png"));
     }
 
+    // The messages are written at +0100 and +0200, which Berlin's clock shows as written.
+    TTimeZoneGuard zone_{"Europe/Berlin"};
     TestHome home_{"viewerview"};
     ScopedEnv homeEnv_{"HOME", (home_.Folder() / "user").string()};
     ScopedEnv dataEnv_{"XDG_DATA_HOME", (home_.Folder() / "user/data").string()};
@@ -408,5 +415,103 @@ TEST_F(ViewerView, BodyByTextTypeAndTheReplyQuotesTheShownText)
         EXPECT_THAT(body, testing::Not(HasSubstr(c.Forbidden)));
         EXPECT_EQ(view_->CurrentTextType(), 0);
         EXPECT_THAT(window_.SwitchedViews, ElementsAre(vmSend));
+    }
+}
+
+// Header bytes as senders write them: the same text in the list's row, the display's header
+// area and attachment rows, the attachment file on disk and brisko-cli's dump.
+TEST_F(ViewerView, HeaderBytesReadTheSameInTheListTheDisplayAndTheDump)
+{
+    const struct Case {
+        const char* Name;
+        std::string Raw;       // as the sender wrote it in the Subject, the From name and the file name
+        std::string Expected;  // UTF-8
+    } cases[] = {
+        {"raw UTF-8", "Fr\xC3\xB6sche", "Fr\xC3\xB6sche"},
+        {"raw Latin-1", "Fr\xF6sche", "Fr\xC3\xB6sche"},
+        {"raw windows-1252 quotes", "\x84" "Fr\xF6sche\x93", "\xE2\x80\x9E" "Fr\xC3\xB6sche\xE2\x80\x9C"},
+        {"RFC 2047 in Latin-1", "=?iso-8859-1?Q?Fr=F6sche?=", "Fr\xC3\xB6sche"},
+        {"RFC 2047 in UTF-8", "=?utf-8?B?RnLDtnNjaGU=?=", "Fr\xC3\xB6sche"},
+        {"raw Latin-1 beside an RFC 2047 word", "Fr\xF6sche =?utf-8?Q?und_Kr=C3=B6ten?=",
+         "Fr\xC3\xB6sche und Kr\xC3\xB6ten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = File("E30.EML", "From: " + c.Raw + " <frog@example.org>\r\n"
+                                                 "To: alice@example.com\r\nSubject: " + c.Raw + "\r\n"
+                                                 "Date: Mon, 7 Sep 2026 10:11:00 +0200\r\nMIME-Version: 1.0\r\n"
+                                                 "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                                                 "--b\r\nContent-Type: text/plain\r\n\r\nQuak\r\n" +
+                                                     Part(c.Raw + ".txt", "quak") + "--b--\r\n");
+        const std::string file = c.Expected + ".txt";
+
+        TmsMessage listed;
+        listed.LoadFromFile(path);
+        const TReceiveRow row = LocalRow(listed, path, "1", {});
+        EXPECT_EQ(row.Subject, c.Expected);
+        EXPECT_EQ(row.Sender, c.Expected);
+        EXPECT_EQ(row.Attachments, file);
+
+        Show(path);
+        EXPECT_EQ(Find<QLineEdit>("EditSubject")->text().toStdString(), " " + c.Expected);
+        EXPECT_EQ(Find<QLineEdit>("EditFrom")->text().toStdString(), " frog@example.org - [ " + c.Expected + " ]");
+        EXPECT_THAT(Find<QLabel>("ViewCaption")->text().toStdString(), HasSubstr(":" + c.Expected + " / File:"));
+        EXPECT_THAT(Rows(), ElementsAre(file));
+        EXPECT_TRUE(fs::exists(AttachmentsFolder() + file));
+
+        JsonWriter json;
+        json.BeginObject();
+        WriteMessageFields(json, listed);
+        json.EndObject();
+        EXPECT_THAT(json.Text(), HasSubstr("\"subject\":\"" + c.Expected + "\""));
+        EXPECT_THAT(json.Text(), HasSubstr("\"name\":\"" + c.Expected + "\""));
+        EXPECT_THAT(json.Text(), HasSubstr("\"name\":\"" + file + "\""));
+    }
+}
+
+// The list and the display show the moment a "Date" header names on the user's clock.
+TEST_F(ViewerView, TheListAndTheDisplayShowTheSameMomentOnTheLocalClock)
+{
+    const struct Case {
+        const char* Zone;
+        const char* Date;
+        const char* Shown;  // the day and time on that zone's clock
+    } cases[] = {
+        {"Europe/Berlin", "Mon, 7 Sep 2026 10:11:00 +0200", "7 September 2026 10:11"},
+        {"UTC", "Mon, 7 Sep 2026 10:11:00 +0200", "7 September 2026 08:11"},
+        {"America/New_York", "Mon, 7 Sep 2026 10:11:00 +0200", "7 September 2026 04:11"},
+        {"Europe/Berlin", "Mon, 7 Sep 2026 01:30:00 -0700", "7 September 2026 10:30"},
+        {"Asia/Tokyo", "Sun, 31 Dec 2000 20:00:00 GMT", "1 January 2001 05:00"},
+        {"Europe/Berlin", "Mon, 7 Sep 2026 10:11:00 MESZ", "7 September 2026 10:11"},
+        {"UTC", "Fri, 1 Jan 49 12:00:00 +0200", "1 January 2049 10:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Zone) + " " + c.Date);
+        TTimeZoneGuard zone(c.Zone);
+        const std::string path = File("E31.EML", std::string("From: carol@example.org\r\nSubject: When\r\nDate: ") +
+                                                     c.Date + "\r\n\r\nSoon\r\n");
+        const std::string shown = c.Shown;
+        const std::string time = shown.substr(shown.size() - 5);
+
+        TmsMessage listed;
+        listed.LoadFromFile(path);
+        const TReceiveRow row = LocalRow(listed, path, "1", {});
+        EXPECT_THAT(row.Date, HasSubstr(" " + time + ":00"));
+        Show(path);
+        EXPECT_THAT(Find<QLineEdit>("EditDate")->text().toStdString(), testing::EndsWith(" " + shown));
+    }
+}
+
+// A Latin-1 and a UTF-8 subject, sent at +0200, both shown at 10:11 on a Berlin clock.
+TEST_F(ViewerView, EightBitSubjectsAndAZonedDateForALook)
+{
+    for (const auto& [name, subject] : {std::pair{"latin1", std::string("Fr\xF6sche im Teich (Latin-1)")},
+                                        std::pair{"utf8", std::string("Fr\xC3\xB6sche im Teich (UTF-8)")}}) {
+        Show(File(std::string("E4") + (name[0] == 'l' ? "1" : "2") + ".EML",
+                  "From: J\xFCrgen Teich <juergen@example.org>\r\nTo: alice@example.com\r\nSubject: " + subject +
+                      "\r\nDate: Mon, 7 Sep 2026 10:11:00 +0200\r\n\r\nQuak!\r\n"));
+        EXPECT_THAT(Find<QLineEdit>("EditSubject")->text().toStdString(), HasSubstr("Fr\xC3\xB6sche im Teich"));
+        EXPECT_THAT(Find<QLineEdit>("EditDate")->text().toStdString(), testing::EndsWith(" 7 September 2026 10:11"));
+        SaveScreenshot((std::string("MsgViewDlg-8bit-") + name).c_str());
     }
 }
