@@ -13,14 +13,13 @@
 
 namespace {
 
-// The moment as the system shows a local date-time: short date and long time.
+// The moment as the system shows a local date-time: short date and long time. Formatted as
+// one date-time, so a zone name in the time format is the one in force on that day.
 std::string LocalText(long long moment)
 {
     const QLocale locale = QLocale::system();
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(moment);
-    return (locale.toString(local.date(), QLocale::ShortFormat) + " "
-            + locale.toString(local.time(), QLocale::LongFormat))
-        .toStdString();
+    const QString format = locale.dateFormat(QLocale::ShortFormat) + " " + locale.timeFormat(QLocale::LongFormat);
+    return locale.toString(QDateTime::fromSecsSinceEpoch(moment), format).toStdString();
 }
 
 // The date columns of a row: the moment the header names, else that of `fallback` (a local

@@ -1,6 +1,7 @@
 // The receive view offscreen: it shows the Postoffice when it appears, lists a scripted
 // server's waiting messages with their modes, lets the mode buttons change them and keeps
-// its controls enabled as the list allows. Pictures of the view are saved for a look.
+// its controls enabled as the list allows, and shows header bytes and dates as the display
+// does. Pictures of the view are saved for a look.
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../TimeZone.h"
 #include "../net/FakeServer.h"
 #include "../platform/TestHome.h"
 #include "../session/FakeMainWindow.h"
@@ -281,6 +283,34 @@ TEST_F(ReceiveViewTest, ManyFilesAreShownInTheirOrderWithTheirPictures)
     EXPECT_EQ(QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter).toInt(),
               Model().index(0, 3).data(Qt::TextAlignmentRole).toInt());
     SaveScreenshot("FormReceive-ManyFiles");
+}
+
+// A Latin-1 and a UTF-8 subject read alike, and a date written at +0200 shows the moment on
+// the user's clock, as the display shows them.
+TEST_F(ReceiveViewTest, EightBitHeadersAndZonedDatesReadAsTheDisplayShowsThem)
+{
+    TTimeZoneGuard zone("Europe/Berlin");
+    const fs::path folder = PostofficeFolder();
+    WriteFile(folder / "E41.eml", "From: J\xFCrgen Teich <juergen@example.org>\r\n"
+                                  "Subject: Fr\xF6sche im Teich (Latin-1)\r\n"
+                                  "Date: Mon, 7 Sep 2026 10:11:00 +0200\r\n\r\nQuak!\r\n");
+    WriteFile(folder / "E42.eml", "From: J\xC3\xBCrgen Teich <juergen@example.org>\r\n"
+                                  "Subject: Fr\xC3\xB6sche im Teich (UTF-8)\r\n"
+                                  "Date: Mon, 7 Sep 2026 08:11:00 +0000\r\n\r\nQuak!\r\n");
+    dialogs.Answer(mrYes);
+    Form().resize(900, 200);
+    form->show();
+    Settle();
+
+    ASSERT_EQ(2, Model().rowCount());
+    EXPECT_EQ("Fr\xC3\xB6sche im Teich (Latin-1)", Cell(0, 0));
+    EXPECT_EQ("Fr\xC3\xB6sche im Teich (UTF-8)", Cell(1, 0));
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ("J\xC3\xBCrgen Teich", Cell(row, 1));
+        EXPECT_NE(std::string::npos, Cell(row, 4).find(" 10:11:00")) << Cell(row, 4);
+    }
+    EXPECT_EQ(Model().index(0, 4).data(Qt::UserRole), Model().index(1, 4).data(Qt::UserRole));
+    SaveScreenshot("FormReceive-8bit");
 }
 
 TEST_F(ReceiveViewTest, RequirementBoxesStartAtTheStoredEntries)
