@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include "mime/msDate.h"
 #include "mime/msText.h"
 #include "mime/msaddred.h"
 #include "postoffice/MailFileNames.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "mime/msDate.h"
 #include "mime/msmsg.h"
 
 // The mode of a row without a state picture (a local row, or a server row already handled).

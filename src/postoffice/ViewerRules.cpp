@@ -64,7 +64,8 @@ std::string TimesText(std::size_t count)
 TDateTime ShownDate(const TmsHeaders& headers, const std::string& path)
 {
     long long moment = 0;
-    return HeaderMoment(GetHeaderValue(headers, "Date"), moment) ? LocalDateTime(moment) : MailFileDate(path);
+    const TDateTime date = HeaderMoment(GetHeaderValue(headers, "Date"), moment) ? LocalDateTime(moment) : 0;
+    return date != 0 ? date : MailFileDate(path);
 }
 
 namespace {

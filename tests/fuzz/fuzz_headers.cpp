@@ -12,6 +12,7 @@
 #include "mime/msExceptions.h"
 #include "mime/msHeaderWords.h"
 #include "mime/msSafeName.h"
+#include "mime/msText.h"
 #include "mime/msaddred.h"
 
 namespace {
@@ -88,12 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GetParamValue("boundary", contentType);
     GetParamValue("name", input);
     ContentTypeOfFile(input);
-    Require(SafeFileName(input).size() <= kShortTextMax);
+    const std::string safeName = SafeFileName(input);
+    Require(safeName.size() <= kShortTextMax && IsValidUtf8(safeName));
 
     std::string zone;
     ParseDate(input, 32, zone);
     Require(zone.size() <= 32);
     Decoding([&] { ParseDate(GetHeaderValue(lines, "Date"), 32, zone); });
+    long long moment = 0;
+    if (HeaderMoment(input, moment))
+        LocalDateTime(moment);
 
     TmsMailAddress address;
     ParseAddress(input, address);

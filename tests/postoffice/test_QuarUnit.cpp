@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "../TimeZone.h"
 #include "../platform/TestHome.h"
 #include "PostofficeFiles.h"
 #include "platform/Folders.h"
@@ -57,6 +58,9 @@ const char* const LockedMail =
 
 class QuarUnitTest : public testing::Test {
 protected:
+    // The held message was written at +0100, which Berlin's clock shows as written in February.
+    TTimeZoneGuard zone_{"Europe/Berlin"};
+
     void SetUp() override
     {
         CreateMailFolders();

@@ -265,6 +265,38 @@ TEST_F(ReceiveWorkflowTest, ListTransferAsksForLargeMessagesAndKeepsNeutralAndEx
     EXPECT_FALSE(flow->ServerListWaiting());
 }
 
+// Header bytes of the listed messages are read by the display's rule, so a Latin-1 subject
+// matches the including text the user typed.
+TEST_F(ReceiveWorkflowTest, EightBitSubjectsListAsTheyAreShownAndMatchTypedTexts)
+{
+    const std::vector<std::string> messages = {Message("J\xFCrgen <j@example.org>", "Fr\xF6sche"),
+                                               Message("j@example.org", "Kr\xC3\xB6ten"),
+                                               Message("j@example.org", "=?iso-8859-1?Q?Fr=F6sche?= im Teich")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Retr(server, 1, messages[0]);
+    Retr(server, 3, messages[2]);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    state.Prog.RtrvMode = rmCopyLeave;
+    flow->GetList();
+    ASSERT_EQ(3u, flow->Rows.size());
+    EXPECT_EQ("Fr\xC3\xB6sche", flow->Rows[0].Subject);
+    EXPECT_EQ("J\xC3\xBCrgen", flow->Rows[0].Sender);
+    EXPECT_EQ("Kr\xC3\xB6ten", flow->Rows[1].Subject);
+    EXPECT_EQ("Fr\xC3\xB6sche im Teich", flow->Rows[2].Subject);
+    flow->Requirements = {-1, "Fr\xC3\xB6sche", 0, "Nothing excluded"};
+
+    EXPECT_TRUE(flow->ListTransfer());
+
+    ExpectServerDone(server);
+    EXPECT_EQ((std::vector<std::string>{messages[0], messages[2]}), FiledTexts());
+    EXPECT_TRUE(Logged("\"Kr\xC3\xB6ten\" unconsidered; complies not with the In- or Ex-cluding requirements"));
+}
+
 // A server that pipelines gets the listing's commands and the next message's RETR before it
 // answered the earlier ones: a client that waited for each answer would stall this script.
 // A message that needs the size question is not asked for ahead; DELE still waits its turn.
