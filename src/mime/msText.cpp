@@ -138,6 +138,9 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
+// The receive list, the display, the quarantine, attachment file names and the dump read
+// header text by this rule. It judges sequence by sequence, so raw Latin-1 beside a decoded
+// encoded word (already UTF-8) reads right too.
 std::string ToUtf8(std::string_view text)
 {
     std::string out;

@@ -25,7 +25,7 @@ std::string ShortText(std::string_view text);
 // Cuts to at most max bytes without splitting a UTF-8 sequence.
 std::string_view CutUtf8(std::string_view text, std::size_t max);
 bool IsValidUtf8(std::string_view text);
-// Bytes that are not valid UTF-8 are read as windows-1252.
+// The one rule for 8-bit header text: valid UTF-8 sequences stay, other bytes are windows-1252.
 std::string ToUtf8(std::string_view text);
 // The last path component; both "/" and "\" separate folders.
 std::string_view LastPathComponent(std::string_view name);
