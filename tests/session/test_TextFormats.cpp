@@ -164,6 +164,25 @@ TEST_F(TextFormatsTest, TheViewerLoadsNothingFromOutsideAndOnlyReportsLinks)
     EXPECT_FALSE(viewer_.openExternalLinks());
 }
 
+TEST_F(TextFormatsTest, TheViewerShowsPicturesOfTheMessagesOwnParts)
+{
+    const QByteArray pixel = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    TmsMessage message;
+    FillBody(message, "<html><img src=\"cid:pic@example.org\"><img src=\"cid:other@example.org\"></html>", "text/html");
+    auto part = std::make_unique<TmsAttItem>();
+    part->SetFileName("pic.png");
+    part->SetContentID("pic@example.org");
+    part->Data().Buffer() = pixel.toStdString();
+    message.Attachments().Add(std::move(part));
+    ShowHtmlBody(viewer_, control_, message);
+    auto& document = dynamic_cast<TSafeHtmlDocument&>(*viewer_.document());
+    document.resource(QTextDocument::ImageResource, QUrl("cid:pic@example.org"));
+    document.resource(QTextDocument::ImageResource, QUrl("cid:other@example.org"));
+    EXPECT_EQ(document.Requested(), 2);
+    EXPECT_EQ(document.Refused(), 1);
+}
+
 TEST_F(TextFormatsTest, ConversionsBetweenTheTypesKeepTextStylesAndLinks)
 {
     // Rich text to HTML, as a rich-text body is sent as HTML.
