@@ -12,6 +12,7 @@
 #include "mime/msExceptions.h"
 #include "platform/AtomicFile.h"
 #include "platform/RtfReader.h"
+#include "platform/SafeHtmlDocument.h"
 
 TFormHelp::TFormHelp(const std::string& caption, const std::string& text, TDialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), richEdit_(new QTextEdit(this))
@@ -22,11 +23,13 @@ TFormHelp::TFormHelp(const std::string& caption, const std::string& text, TDialo
 
     richEdit_->setObjectName("RichEditHelp");
     richEdit_->setReadOnly(true);
+    // The text may be a received message's header or body, which must load nothing.
+    richEdit_->setDocument(new TSafeHtmlDocument(richEdit_));
     const QString shown = DisplayText(text);
     if (text.rfind("{\\rtf", 0) == 0)
         ReadRtf(text, *richEdit_->document());
     else if (Qt::mightBeRichText(shown))
-        richEdit_->setHtml(shown);
+        richEdit_->setHtml(TSafeHtmlDocument::WithoutLongDataUrls(shown));
     else
         richEdit_->setPlainText(shown);
     richEdit_->moveCursor(QTextCursor::Start);

@@ -148,6 +148,9 @@ QWidget* TFormMain::CreateControlPanel()
 
     msgLabel_ = new TMsgLabel(panel);
     msgLabel_->setObjectName("MsgLabel");
+    // Status texts carry server replies and names from received mail; taken for HTML they
+    // could make the label load files.
+    msgLabel_->setTextFormat(Qt::PlainText);
     msgLabel_->setStyleSheet("QLabel { color: navy; background: white; border: 1px solid #a0a0a0; padding: 2px 4px; }");
     msgLabel_->setMinimumWidth(100);
     msgLabel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -320,6 +323,7 @@ void TFormMain::CreateStatusBar()
     for (int index = 0; index < 8; ++index) {
         auto* panel = new QLabel(PanelTexts[index], bar);
         panel->setObjectName(PanelNames[index]);
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setContentsMargins(4, 0, 4, 0);

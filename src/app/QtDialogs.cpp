@@ -79,6 +79,8 @@ int TQtDialogs::MessageDlg(const std::string& text, TMsgDlgType type, unsigned b
 {
     QMessageBox box(TypeIcon(type), caption.empty() ? TypeCaption(type) : DisplayText(caption), DisplayText(text),
                     QMessageBox::NoButton, parent_);
+    // Texts carry names and subjects from received mail; taken for HTML they could load files.
+    box.setTextFormat(Qt::PlainText);
     for (const TButtonMap& map : ButtonMap)
         if (buttons & map.Button)
             box.addButton(map.Standard);
@@ -100,6 +102,7 @@ void TQtDialogs::ShowMessage(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), DisplayText(text), QMessageBox::Ok,
                     parent_);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

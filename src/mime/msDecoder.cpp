@@ -35,6 +35,17 @@ bool IsLineWithPadding(std::string_view line, std::string_view expected)
     return true;
 }
 
+// "<id@host>" as the id between the angle brackets; a value without them stays as it is.
+std::string ContentIdOf(std::string_view value)
+{
+    value = TrimView(value);
+    if (value.starts_with('<')) {
+        const std::size_t close = value.find('>');
+        value = value.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    }
+    return std::string(TrimView(value));
+}
+
 std::uint8_t EncodingOf(std::string_view transferEncoding)
 {
     if (transferEncoding == "base64" || transferEncoding.starts_with("x-uue"))
@@ -425,6 +436,7 @@ std::unique_ptr<TmsAttItem> TmsCustomDecoder::NewItem(const TmsHeaders& headers,
         item->SetContentType(typeToken);
     }
     item->SetEncoding(encoding);
+    item->SetContentID(ContentIdOf(GetHeaderValue(headers, "Content-ID")));
     return item;
 }
 

@@ -58,6 +58,7 @@ void TmsAttItem::Assign(const TmsAttItem& source)
     data_ = TmsMemoryStream(source.data_.Bytes());
     contentType_ = source.contentType_;
     encoding_ = source.encoding_;
+    contentId_ = source.contentId_;
     fileName_ = source.fileName_;
 }
 

@@ -51,13 +51,18 @@ public:
     void SetContentType(std::string_view type) { contentType_ = ShortText(type); }
     std::uint8_t Encoding() const { return encoding_; }
     void SetEncoding(std::uint8_t encoding) { encoding_ = encoding; }
-    // Copies data, content type, encoding and the file name as it is.
+    // The Content-ID of a received part without its angle brackets (empty when it has
+    // none): HTML in the same message names its pictures by it ("cid:").
+    const std::string& ContentID() const { return contentId_; }
+    void SetContentID(std::string_view id) { contentId_ = id; }
+    // Copies data, content type, encoding, Content-ID and the file name as it is.
     void Assign(const TmsAttItem& source);
 
 private:
     TmsMemoryStream data_;
     std::string fileName_;
     std::string contentType_;
+    std::string contentId_;
     std::uint8_t encoding_ = 0;
 };
 

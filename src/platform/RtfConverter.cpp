@@ -13,6 +13,7 @@
 #include "RtfCodePages.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
+#include "SafeHtmlDocument.h"
 #include "mime/msExceptions.h"
 
 namespace {
@@ -39,8 +40,8 @@ bool ConverterAvailable()
 
 std::string HtmlToRtf(const std::string& html)
 {
-    QTextDocument document;
-    document.setHtml(DecodeHtml(html));
+    TSafeHtmlDocument document;
+    document.setHtml(TSafeHtmlDocument::WithoutLongDataUrls(DecodeHtml(html)));
     return WriteRtf(document);
 }
 

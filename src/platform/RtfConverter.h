@@ -1,5 +1,6 @@
-// The text converter between HTML and RTF: HTML is read and written by Qt's QTextDocument,
-// RTF by our own reader and writer. It is built in, so it is always available.
+// The text converter between HTML and RTF: HTML is read and written by Qt's QTextDocument
+// (read through the safe document, so the HTML loads nothing), RTF by our own reader and
+// writer. It is built in, so it is always available.
 #pragma once
 
 #include <string>

@@ -15,7 +15,6 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -66,32 +65,22 @@ void SetTimes(QLabel* label, std::size_t count, bool red)
 }  // namespace
 
 THtmlMailView::THtmlMailView(const TmsMessage& message, QWidget* parent)
-    : QTextBrowser(parent), message_(message)
+    : QTextBrowser(parent), message_(message), document_(new TSafeHtmlDocument(this))
 {
+    setDocument(document_);
     setOpenLinks(false);
     setOpenExternalLinks(false);
 }
 
+void THtmlMailView::ShowMessageHtml(const QString& html)
+{
+    document_->SetPartResolver(MessageParts(message_));
+    setHtml(TSafeHtmlDocument::WithoutLongDataUrls(html));
+}
+
 QVariant THtmlMailView::loadResource(int type, const QUrl& name)
 {
-    // Only the message's own parts may be shown: a picture named like an attachment, or by a
-    // content id that begins with the attachment's name ("cid:image1.png@01D2...").
-    const QString scheme = name.scheme().toLower();
-    if (type == QTextDocument::ImageResource || type == QTextDocument::StyleSheetResource) {
-        std::string wanted;
-        if (scheme == "cid")
-            wanted = name.path().section('@', 0, 0).toStdString();
-        else if (scheme.isEmpty() && !name.path().isEmpty())
-            wanted = name.path().section('/', -1).toStdString();
-        const TmsAttList& parts = message_.Attachments();
-        for (std::size_t i = 0; !wanted.empty() && i < parts.Count(); ++i) {
-            const TmsAttItem& part = parts.Items(i);
-            if (EqualsNoCase(part.FileName(), wanted) || EqualsNoCase(SafeFileName(part.FileName()), wanted))
-                return QByteArray::fromStdString(part.Data().Bytes());
-        }
-    }
-    ++refused_;
-    return {};
+    return document_->resource(type, name);
 }
 
 TMsgViewDlg::TMsgViewDlg(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
@@ -473,7 +462,7 @@ void TMsgViewDlg::ShowBody()
     if (currentTextType_ == ttHtml) {
         const TBodyText body = MessageBodyText(message);
         const QString html = DecodeHtmlText(body.Text, body.Charset);
-        htmlViewer_->setHtml(html);
+        htmlViewer_->ShowMessageHtml(html);
         // Printing and replies read the text view, so it holds the same text as rich text.
         PrepareTextControl(*richEditMailView_, ttHtml);
         LoadControlText(*richEditMailView_, HtmlToRtf(html.toStdString()));

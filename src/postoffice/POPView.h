@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "mime/msText.h"
+#include "platform/SafeHtmlDocument.h"
 #include "session/AppState.h"
 #include "session/Dialogs.h"
 #include "session/MainWindowPort.h"
@@ -50,19 +51,23 @@ struct TMsgViewHost {
     std::function<void(const std::string& file)> PlaySound;
 };
 
-// The text view and the HTML viewer: they show what the message carries and nothing else. Pictures and style
-// sheets come only from the message's own parts; remote and local addresses give nothing, so
-// a message cannot tell its sender when or where it was read.
+// The text view and the HTML viewer: they show what the message carries and nothing else.
+// Their document is the safe one: pictures come only from the message's own parts (cid:)
+// and from small data: URLs; remote and local addresses give nothing, so a message can
+// neither tell its sender when or where it was read nor make the viewer read local files.
 class THtmlMailView : public QTextBrowser {
 public:
     THtmlMailView(const TmsMessage& message, QWidget* parent);
+    // The message's current HTML body, its cid: pictures taken from its current parts.
+    void ShowMessageHtml(const QString& html);
+    // A QTextBrowser's own loader reads local files; this one asks the safe document.
     QVariant loadResource(int type, const QUrl& name) override;
     // How many resources were asked for and refused.
-    int Refused() const { return refused_; }
+    int Refused() const { return document_->Refused(); }
 
 private:
     const TmsMessage& message_;
-    int refused_ = 0;
+    TSafeHtmlDocument* document_;
 };
 
 class TMsgViewDlg : public QWidget {

@@ -1,10 +1,11 @@
 #include "TextControls.h"
 
+#include <utility>
+
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QUrl>
 
 #include "TextDecoding.h"
 #include "TextLinks.h"
@@ -13,34 +14,13 @@
 #include "platform/RtfConverter.h"
 #include "platform/RtfReader.h"
 #include "platform/RtfWriter.h"
+#include "platform/SafeHtmlDocument.h"
 
 namespace {
 // Lines wrap between words; a word longer than the line runs past it. Qt's default would
 // break such a word anywhere, which takes time in the square of the word's length: a body
 // of one endless word would freeze the window.
 constexpr QTextOption::WrapMode kWrapAtWords = QTextOption::WordWrap;
-
-// A received message must not make the viewer fetch anything: remote images would tell the
-// sender that the message was read, and local paths could read devices or private files.
-class TSafeHtmlDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int type, const QUrl& name) override
-    {
-        if (type != QTextDocument::ImageResource || name.scheme().compare(u"data", Qt::CaseInsensitive) != 0)
-            return {};
-        const QString url = name.toString(QUrl::FullyEncoded);
-        const qsizetype comma = url.indexOf(u',');
-        if (comma < 0)
-            return {};
-        const QByteArray payload = QByteArray::fromPercentEncoding(url.sliced(comma + 1).toLatin1());
-        if (url.first(comma).endsWith(u";base64", Qt::CaseInsensitive))
-            return QByteArray::fromBase64(payload);
-        return payload;
-    }
-};
 
 // Loading is no edit: it starts a fresh undo history and leaves the text unmodified. It is
 // also one edit block, so that the layout follows once at the end: a cursor that inserts
@@ -107,19 +87,23 @@ std::string ControlPlainText(const QTextEdit& control)
     return EncodeText(control.toPlainText());
 }
 
-void PrepareHtmlViewer(QTextBrowser& viewer)
+TSafeHtmlDocument& PrepareHtmlViewer(QTextBrowser& viewer)
 {
-    if (!dynamic_cast<TSafeHtmlDocument*>(viewer.document()))
-        viewer.setDocument(new TSafeHtmlDocument(&viewer));
+    auto* document = dynamic_cast<TSafeHtmlDocument*>(viewer.document());
+    if (!document) {
+        document = new TSafeHtmlDocument(&viewer);
+        viewer.setDocument(document);
+    }
     viewer.setOpenLinks(false);
     viewer.setOpenExternalLinks(false);
     viewer.setWordWrapMode(kWrapAtWords);
+    return *document;
 }
 
-void ShowHtml(QTextBrowser& viewer, const QString& html)
+void ShowHtml(QTextBrowser& viewer, const QString& html, TSafeHtmlDocument::TPartResolver parts)
 {
-    PrepareHtmlViewer(viewer);
-    viewer.setHtml(html);
+    PrepareHtmlViewer(viewer).SetPartResolver(std::move(parts));
+    viewer.setHtml(TSafeHtmlDocument::WithoutLongDataUrls(html));
 }
 
 bool ImportWithConverter(const std::string& sourceFile, QTextDocument& document)

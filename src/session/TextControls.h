@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "platform/SafeHtmlDocument.h"
+
 class QTextBrowser;
 class QTextDocument;
 class QTextEdit;
@@ -30,13 +32,14 @@ std::string ControlRtf(const QTextEdit& control);
 // The control's text without formatting, as UTF-8 lines joined by CR LF.
 std::string ControlPlainText(const QTextEdit& control);
 
-// Gives the viewer a document that loads nothing from outside (no network, no local files;
-// only images written into the HTML itself as data: URLs) and makes clicked links only
-// report themselves (anchorClicked); lines wrap between words only, as in PrepareTextControl.
-// Repeating it changes nothing.
-void PrepareHtmlViewer(QTextBrowser& viewer);
-// PrepareHtmlViewer, then the HTML into the viewer.
-void ShowHtml(QTextBrowser& viewer, const QString& html);
+// Gives the viewer the safe document, which loads nothing from outside (no network, no local
+// files; pictures only from the message's parts and from data: URLs in the HTML itself), and
+// makes clicked links only report themselves (anchorClicked); lines wrap between words only,
+// as in PrepareTextControl. Repeating it keeps the document. Returns the viewer's document.
+TSafeHtmlDocument& PrepareHtmlViewer(QTextBrowser& viewer);
+// PrepareHtmlViewer, then the HTML into the viewer, its cid: pictures from `parts` (none
+// without).
+void ShowHtml(QTextBrowser& viewer, const QString& html, TSafeHtmlDocument::TPartResolver parts = {});
 
 // The HTML file as rich text in the document, through the RTF converter, which keeps
 // pictures and other outside resources out: false when the file does not exist; raises

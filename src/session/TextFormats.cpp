@@ -29,7 +29,7 @@ void ShowHtmlBody(QTextBrowser& viewer, QTextEdit& control, const TmsMessage& me
     control.clear();
     const TBodyText body = MessageBodyText(message);
     const QString html = DecodeHtmlText(body.Text, body.Charset);
-    ShowHtml(viewer, html);
+    ShowHtml(viewer, html, MessageParts(message));
     PrepareTextControl(control, ttHtml);
     // The rich text comes from the converter, as the editor and printing would get it.
     LoadControlText(control, HtmlToRtf(html.toStdString()));

@@ -22,8 +22,9 @@ void LocateHtmlConverter(TTextState& state);
 // The body into the control, set up for `textType`: RTF as rich text, other text as plain
 // text in the body's charset.
 void ShowRtfBody(QTextEdit& control, const TmsMessage& message, int textType);
-// The HTML body into the viewer, and converted to rich text into the control (printing
-// and reply read it there).
+// The HTML body into the viewer (through the safe document: pictures only from the
+// message's own parts and small data: URLs), and converted to rich text into the control
+// (printing and reply read it there).
 void ShowHtmlBody(QTextBrowser& viewer, QTextEdit& control, const TmsMessage& message);
 // The viewer's rendered text (without markup) as UTF-8 lines joined by CR LF; also written
 // to TempHTML.

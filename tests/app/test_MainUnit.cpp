@@ -404,6 +404,22 @@ TEST_F(MainWindowTest, HintsAndStatusTextsReachTheMessagePanel)
     EXPECT_EQ(Find<QLabel>("MsgLabel")->text().toStdString(), "Connect to pop.example.org");
 }
 
+// A server reply or a received name in a status text is text, never HTML that the label
+// would load pictures for.
+TEST_F(MainWindowTest, StatusTextsThatLookLikeHtmlStayText)
+{
+    Start();
+    const std::string reply = "-ERR <img src=\"/dev/zero\"> refused";
+    program_->Resources().ShowStatus(reply);
+    Form().SetStatusPanel(spMessage, reply);
+    for (const char* name : {"MsgLabel", "PanelMessage"}) {
+        auto* label = Find<QLabel>(name);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        EXPECT_EQ(label->text().toStdString(), reply) << name;
+    }
+    Form().grab();
+}
+
 TEST_F(MainWindowTest, ToolbarCommandTogglesTheTaskBar)
 {
     Start();

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -240,7 +242,8 @@ TEST_F(ViewerView, HtmlWithRemoteContentFetchesNothing)
     const std::string mail = "From: carol@example.org\r\nTo: alice@example.com\r\nSubject: Pixel\r\n"
                              "Content-Type: text/html\r\n\r\n<html><head><link rel=\"stylesheet\" href=\"" +
                              base + "/s.css\"></head><body><p>Hi</p><img src=\"" + base +
-                             "/pixel.gif\"><img src=\"file:///etc/hostname\"><img src=\"/etc/hostname\"></body></html>\r\n";
+                             "/pixel.gif\"><img src=\"file:///etc/hostname\"><img src=\"/etc/hostname\">"
+                             "<img src=\"file:///dev/zero\"><img src=\"/dev/zero\"></body></html>\r\n";
     Show(File("E5.EML", mail));
     auto* html = Find<THtmlMailView>("HTMLViewer");
     EXPECT_EQ(view_->CurrentTextType(), 2);
@@ -252,8 +255,41 @@ TEST_F(ViewerView, HtmlWithRemoteContentFetchesNothing)
     while (clock.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(server.hasPendingConnections());
-    EXPECT_GE(html->Refused(), 3);
+    EXPECT_GE(html->Refused(), 5);
     SaveScreenshot("MsgViewDlg-html");
+}
+
+// The usual layout of HTML mail with a picture: the HTML names the picture by its part's
+// Content-ID, and the viewer shows it from the message, with nothing written for it.
+TEST_F(ViewerView, HtmlWithAnInlinePictureShowsItFromTheMessage)
+{
+    QImage red(120, 80, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const std::string mail =
+        "From: carol@example.org\r\nTo: alice@example.com\r\nSubject: Inline picture\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"r\"; type=\"text/html\"\r\n\r\n"
+        "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+        "<html><body><p>Our new logo:</p><img src=\"cid:logo.png@01D2.example\" alt=\"logo\"><p>Regards</p></body></html>\r\n"
+        "--r\r\nContent-Type: image/png; name=\"logo.png\"\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-ID: <logo.png@01D2.example>\r\nContent-Disposition: inline; filename=\"logo.png\"\r\n\r\n" +
+        png.toBase64().toStdString() + "\r\n--r--\r\n";
+    Show(File("E14.EML", mail));
+    auto* html = Find<THtmlMailView>("HTMLViewer");
+    ASSERT_EQ(view_->CurrentTextType(), 2);
+    ASSERT_TRUE(html->isVisibleTo(view_.get()));
+    EXPECT_THAT(html->toPlainText().toStdString(), HasSubstr("Our new logo:"));
+    const QImage shown = html->viewport()->grab().toImage();
+    int redPixels = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            redPixels += shown.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_GE(redPixels, 120 * 80);
+    EXPECT_EQ(html->Refused(), 0);
+    SaveScreenshot("MsgViewDlg-html-inline-picture");
 }
 
 TEST_F(ViewerView, ReplyToAllGoesThroughTheHandOverFile)

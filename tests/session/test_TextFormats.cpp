@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include <QImage>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -18,6 +19,7 @@
 #include "../platform/TestHome.h"
 #include "mime/msExceptions.h"
 #include "mime/msmsg.h"
+#include "platform/SafeHtmlDocument.h"
 #include "session/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
@@ -146,13 +148,39 @@ TEST_F(TextFormatsTest, TheViewerLoadsNothingFromOutsideAndOnlyReportsLinks)
                                              pixel + "\"><img src=\"file:///dev/zero\"></html>",
                                          "text/html");
     ShowHtmlBody(viewer_, control_, message);
-    QTextDocument& document = *viewer_.document();
-    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl("https://tracker.example/p.gif")).isNull());
-    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl::fromLocalFile((home_.Folder() / "secret.png").string().c_str())).isNull());
-    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl("file:///dev/zero")).isNull());
+    auto& document = dynamic_cast<TSafeHtmlDocument&>(*viewer_.document());
+    // A refused picture is a transparent pixel: an empty answer would make Qt load the file.
+    for (const QUrl& refused : {QUrl("https://tracker.example/p.gif"),
+                                QUrl::fromLocalFile((home_.Folder() / "secret.png").string().c_str()),
+                                QUrl("file:///dev/zero")}) {
+        const QImage picture = qvariant_cast<QImage>(document.resource(QTextDocument::ImageResource, refused));
+        EXPECT_EQ(picture.size(), QSize(1, 1)) << refused.toString().toStdString();
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << refused.toString().toStdString();
+    }
     EXPECT_FALSE(document.resource(QTextDocument::ImageResource, QUrl(QString::fromStdString("data:image/png;base64," + pixel))).isNull());
+    // Only the data: picture was loaded.
+    EXPECT_EQ(document.Refused(), document.Requested() - 1);
     EXPECT_FALSE(viewer_.openLinks());
     EXPECT_FALSE(viewer_.openExternalLinks());
+}
+
+TEST_F(TextFormatsTest, TheViewerShowsPicturesOfTheMessagesOwnParts)
+{
+    const QByteArray pixel = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    TmsMessage message;
+    FillBody(message, "<html><img src=\"cid:pic@example.org\"><img src=\"cid:other@example.org\"></html>", "text/html");
+    auto part = std::make_unique<TmsAttItem>();
+    part->SetFileName("pic.png");
+    part->SetContentID("pic@example.org");
+    part->Data().Buffer() = pixel.toStdString();
+    message.Attachments().Add(std::move(part));
+    ShowHtmlBody(viewer_, control_, message);
+    auto& document = dynamic_cast<TSafeHtmlDocument&>(*viewer_.document());
+    document.resource(QTextDocument::ImageResource, QUrl("cid:pic@example.org"));
+    document.resource(QTextDocument::ImageResource, QUrl("cid:other@example.org"));
+    EXPECT_EQ(document.Requested(), 2);
+    EXPECT_EQ(document.Refused(), 1);
 }
 
 TEST_F(TextFormatsTest, ConversionsBetweenTheTypesKeepTextStylesAndLinks)
