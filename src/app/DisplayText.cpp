@@ -1,16 +1,14 @@
 #include "app/DisplayText.h"
 
-#include <QStringDecoder>
+#include "mime/msText.h"
 
 namespace {
 
+// Sequence by sequence: a log holds UTF-8 texts of the program beside 8-bit
+// lines of a server, and one such line must not turn every other one into windows-1252.
 QString Decode(const std::string& text)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    if (!utf8.hasError())
-        return decoded;
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromStdString(ToUtf8(text));
 }
 
 }  // namespace

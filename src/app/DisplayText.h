@@ -5,8 +5,8 @@
 
 #include <QString>
 
-// UTF-8 text, read as windows-1252 (Latin-1 here) when it is not valid UTF-8; the line breaks
-// the texts carry (CR LF, LF CR, a lone CR or LF) become line feeds.
+// UTF-8 text; each byte that is not part of a valid UTF-8 sequence is read as windows-1252.
+// The line breaks the texts carry (CR LF, LF CR, a lone CR or LF) become line feeds.
 QString DisplayText(const std::string& text);
 // The same on one line: every line break becomes a blank.
 QString DisplayLine(const std::string& text);
