@@ -349,6 +349,13 @@ std::vector<std::string> TReceiveWorkflow::RowFiles(const std::vector<int>& rows
     return files;
 }
 
+bool TReceiveWorkflow::FileRows(const std::vector<int>& rows) const
+{
+    const std::vector<std::string> files = RowFiles(rows);
+    return !rows.empty() && files.size() == rows.size() &&
+           std::none_of(files.begin(), files.end(), [](const std::string& file) { return file.empty(); });
+}
+
 void TReceiveWorkflow::OpenRow(int row)
 {
     const std::vector<std::string> files = RowFiles({row});
@@ -404,6 +411,9 @@ void TReceiveWorkflow::DeleteRows(std::vector<int> rows)
             dialogs_.MessageDlg(error, mtError, mbOK);
     }
     store_.ListPostoffice();
+    // The message line counted the Postoffice before; it must not go on saying so.
+    if (!paths.empty())
+        window_.SetMsgLabel(std::to_string(store_.IncomingList.size()) + " eMail in Postoffice");
 }
 
 void TReceiveWorkflow::MoveRows(std::vector<int> rows)
