@@ -289,6 +289,9 @@ void TReceiveWorkflow::PerformOpenMode(bool visible)
     TFirstShowDone done(state_);
     switch (state_.OpenMode) {
     case omTransList: {
+        // The hand-over is done, also when it fails; left standing, it would keep the view
+        // from following the Postoffice whenever it is shown again.
+        state_.OpenMode = omNone;
         const std::string path = TransListPath();
         std::vector<std::string> lines;
         try {
@@ -311,6 +314,13 @@ void TReceiveWorkflow::PerformOpenMode(bool visible)
         state_.OpenMode = omNone;
         GetList();
         break;
+    default:
+        // A hand-over to another view that the user left or never reached is over once this
+        // view is on screen; standing, it would keep the list from following the Postoffice.
+        if (!visible)
+            break;
+        state_.OpenMode = omNone;
+        [[fallthrough]];
     case omNone: {
         store_.ListPostoffice();
         const std::size_t files = store_.IncomingList.size();
@@ -326,8 +336,6 @@ void TReceiveWorkflow::PerformOpenMode(bool visible)
         }
         break;
     }
-    default:
-        break;
     }
 }
 
