@@ -228,8 +228,7 @@ void TFormMain::AboutCommand()
 
 void TFormMain::TextFormatCommand(int textType)
 {
-    if (SetCurrentTextType)
-        SetCurrentTextType(textType);
+    state_.Texts.CurrentTextType = textType;
     SwitchView(vmEdit);
 }
 

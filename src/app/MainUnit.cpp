@@ -321,7 +321,7 @@ void TFormMain::CreateStatusBar()
     bar->setObjectName("StatusBar");
     bar->setSizeGripEnabled(true);
     for (int index = 0; index < 8; ++index) {
-        auto* panel = new QLabel(PanelTexts[index], bar);
+        auto* panel = new QLabel(bar);
         panel->setObjectName(PanelNames[index]);
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::StyledPanel);
@@ -332,6 +332,9 @@ void TFormMain::CreateStatusBar()
         else
             bar->addWidget(panel);
         statusPanels_[index] = panel;
+        // Through the setter, so that the captions read back as well as they show: the POP3
+        // log block quotes the "Rate:" panel.
+        SetStatusPanel(index, PanelTexts[index]);
     }
 }
 

@@ -49,8 +49,6 @@ public:
     std::function<void()> ListPostoffice;
     // Hands the active set to the clients, the sender and the caption.
     std::function<void()> ApplyConnectionSet;
-    // The text type of the editor ("&TXT/&RTF/&HTML text format").
-    std::function<void(int textType)> SetCurrentTextType;
     // Opens the connection set editor (F12); opens the start settings modally and reports
     // whether its "Show &maximized" box was checked. Unset, the commands do nothing.
     std::function<void()> OpenSetEditor;

@@ -28,6 +28,9 @@ TProgram::TProgram(TAppState& state, TDialogs& dialogs, std::unique_ptr<TDialUp>
     mailStore_->OnIncomingCounted = [this](const TIncomingCounter& counter) {
         formMain_->SetMailCount(counter.Text, counter.SpinMaximum, counter.SpinEnabled);
     };
+    // Single instance and nothing filed yet: a temporary file in the mail folders is a
+    // leftover of a run that ended during filing.
+    mailStore_->RemoveUnfinishedFilings();
     mailStore_->ListPostoffice();
     mailModule_ = std::make_unique<TMailModule>(state_, *formMain_, dialogs_);
     resources_ = std::make_unique<TResources>(state_, *formMain_, dialogs_, *mailModule_, std::move(dialUp),

@@ -18,6 +18,8 @@ const std::string CheckAssSection = "CheckAss";
 const std::string NoEntryWarning = "A RAS entry is is not yet installed!\n\r"
                                    "The Brisko needs at least one RAS entry.\n\r"
                                    "Start \"Edit entry\" for introducing new entry!";
+// Set once the user has answered NoEntryWarning.
+const std::string NoEntryAnswered = "NoEntryAnswered";
 
 std::string RemoveBlanks(std::string text)
 {
@@ -78,8 +80,11 @@ void TSetEditorRules::Create()
     newSet_ = false;
     entries_ = dialUp_.Entries();
     fields_.RASService = client_.RASService;
-    if (entries_.empty())
+    // Said once: on a machine without dial-up profiles every opening would say it again.
+    if (entries_.empty() && ReadRegistryText(BriskoRegistryKey, ProgramSettingsSection, NoEntryAnswered, "0") != "1") {
         dialogs_.MessageDlg(NoEntryWarning, mtWarning, mbYesNo);
+        WriteRegistryFlag(BriskoRegistryKey, ProgramSettingsSection, NoEntryAnswered, true);
+    }
 }
 
 void TSetEditorRules::Activate()
@@ -267,7 +272,8 @@ void TSetEditorRules::NewEntry()
     fields_.IniDescript = "New";
     fields_.RASService = client_.RASService;
     fields_.MailMax = std::to_string(mailMaxSize_);
-    fields_.LANAccess = false;
+    // Without a dial-up entry there is nothing to dial: the new set reaches its servers directly.
+    fields_.LANAccess = entries_.empty();
     saveEnabled_ = true;
     newSet_ = true;
 }

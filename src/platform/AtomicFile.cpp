@@ -30,6 +30,23 @@ void MakeFolders(const fs::path& folder, const std::string& path)
         Fail(path, errno);
 }
 
+// The file a chain of symbolic links ends at; `path` itself when it is no link. A chain that
+// loops ends the way opening it would: with ELOOP.
+fs::path FinalTarget(const std::string& path)
+{
+    fs::path current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!fs::is_symlink(current, error))
+            return current;
+        const fs::path link = fs::read_symlink(current, error);
+        if (error)
+            Fail(path, error.value());
+        current = link.is_absolute() ? link : current.parent_path() / link;
+    }
+    Fail(path, ELOOP);
+}
+
 bool WriteAll(int fd, const std::string& content)
 {
     size_t done = 0;
@@ -43,9 +60,8 @@ bool WriteAll(int fd, const std::string& content)
     }
     return true;
 }
-}  // namespace
 
-void ReplaceFileAtomically(const std::string& path, const std::string& content)
+void ReplaceFileWithMode(const std::string& path, const std::string& content, mode_t mode)
 {
     fs::path folder = fs::path(path).parent_path();
     MakeFolders(folder, path);
@@ -56,7 +72,7 @@ void ReplaceFileAtomically(const std::string& path, const std::string& content)
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         Fail(path, errno);
-    bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+    bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
@@ -77,6 +93,21 @@ void ReplaceFileAtomically(const std::string& path, const std::string& content)
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+}  // namespace
+
+void ReplaceFileAtomically(const std::string& path, const std::string& content)
+{
+    ReplaceFileWithMode(path, content, 0600);
+}
+
+void ReplaceSharedFileAtomically(const std::string& path, const std::string& content)
+{
+    const fs::path target = FinalTarget(path);
+    struct stat status {};
+    const mode_t mode = ::stat(target.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0644;
+    ReplaceFileWithMode(target.string(), content, mode);
 }
 
 void CheckReadable(const std::string& path)

@@ -9,6 +9,11 @@
 // with the system's reason when any step fails; the old file is then left as it was.
 void ReplaceFileAtomically(const std::string& path, const std::string& content);
 
+// The same for a file that the desktop's other programs share: a symbolic link is written
+// through (its final target is replaced, the link stays), and the file keeps its mode; a new
+// file gets mode 0644.
+void ReplaceSharedFileAtomically(const std::string& path, const std::string& content);
+
 // Raises EFOpenError when `path` exists but cannot be opened for reading: rewriting such a
 // file from what could be read (nothing) would lose its contents. A missing file is no error.
 void CheckReadable(const std::string& path);

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "mime/msPump.h"
+
 extern char** environ;
 
 namespace {
@@ -185,8 +187,12 @@ TCommandResult RunCommand(const std::vector<std::string>& argv, int timeoutMs)
         return result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline)
-        ended = child.Wait(50);
+    // The window goes on meanwhile: taking a dial-up connection down may take nmcli seconds.
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        ended = child.Wait(20);
+        if (!ended)
+            ProcessMessages();
+    }
     if (!ended) {
         child.Kill();
         return result;

@@ -46,5 +46,6 @@ struct TCommandResult {
     std::string errors;
 };
 
-// Runs argv to its end, allowing it timeoutMs; a program that takes longer is killed.
+// Runs argv to its end, allowing it timeoutMs, and processes the window's events meanwhile;
+// a program that takes longer is killed.
 TCommandResult RunCommand(const std::vector<std::string>& argv, int timeoutMs);

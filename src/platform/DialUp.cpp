@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "mime/msExceptions.h"
 #include "platform/NmcliDialUp.h"
 
 namespace {
@@ -65,6 +66,24 @@ bool TDialUp::GetActiveConnection()
             return true;
         }
     return false;
+}
+
+void TDialUp::StartLook()
+{
+    TLook look;
+    try {
+        look.count = CountActiveConnections();
+    } catch (const Exception& error) {
+        look.error = error.Message();
+    }
+    look_ = look;
+}
+
+std::optional<TDialUp::TLook> TDialUp::TakeLook()
+{
+    std::optional<TLook> look;
+    look.swap(look_);
+    return look;
 }
 
 void TDialUp::GetConnections()

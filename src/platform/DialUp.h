@@ -80,6 +80,19 @@ public:
     void GetConnections();
     // The number of active connections.
     int CountActiveConnections() { return static_cast<int>(ListConnections().size()); }
+
+    // The answer of a look at the active connections.
+    struct TLook {
+        int count = 0;
+        std::string error;  // why the look failed; empty when it succeeded
+    };
+    // Starts a look at the active connections without waiting for the answer; a look that
+    // is still running is left to finish. This base answers at once; a back end whose
+    // answer takes time answers later.
+    virtual void StartLook();
+    // The answer of the last look once it is there, taken once; nullopt while the look runs
+    // or when none was started.
+    virtual std::optional<TLook> TakeLook();
     bool IsConnected() { return CountActiveConnections() > 0; }
     const TRasHandle& Handle() const { return handle_; }
 
@@ -118,6 +131,7 @@ protected:
     void RaiseNotConnected(int code, const std::string& text);
 
 private:
+    std::optional<TLook> look_;
     std::vector<std::string> entries_;
     std::string entry_;
     TRasHandle handle_;

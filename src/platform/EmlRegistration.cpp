@@ -78,7 +78,7 @@ struct MimeApps {
             if (i + 1 < lines.size() || finalNewline)
                 content += '\n';
         }
-        ReplaceFileAtomically(MimeAppsListPath(), content);
+        ReplaceSharedFileAtomically(MimeAppsListPath(), content);
     }
 
     std::optional<std::size_t> SectionHeader() const

@@ -76,6 +76,7 @@ std::optional<std::string> TFakeDialUp::GetPassword()
 
 std::vector<TDialUp::TConnectionInfo> TFakeDialUp::ListConnections()
 {
+    ++listings_;
     std::vector<TConnectionInfo> result;
     for (const TConnection& c : connections_)
         result.push_back({c.handle, c.entryName, c.deviceType, c.deviceName});

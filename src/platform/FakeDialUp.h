@@ -41,6 +41,8 @@ public:
     void SetCounters(const TRasHandle& handle, TCounters counters);
     bool Dialling() const { return !pending_.empty(); }
     int HangUpCount() const { return hangUps_; }
+    // How often the active connections were listed, as a real service would be asked.
+    int ListingCount() const { return listings_; }
 
     int Dial() override;
     void HangUp() override;
@@ -62,4 +64,5 @@ private:
     std::vector<TConnection> connections_;
     TRasHandle dialled_;
     int hangUps_ = 0;
+    int listings_ = 0;
 };

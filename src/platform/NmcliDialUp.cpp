@@ -4,8 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <unistd.h>
 
 #include "mime/msExceptions.h"
@@ -60,6 +62,21 @@ std::vector<std::string> Query(const std::vector<std::string>& argv)
     if (result.exitCode != 0)
         throw EmsError(FailureText(result));
     return Lines(result.output);
+}
+
+const std::vector<std::string> activeQuery = {"nmcli", "-t", "-f", "NAME,UUID,TYPE,DEVICE", "connection", "show",
+                                               "--active"};
+
+// The dial-up connections among the lines of activeQuery's answer.
+std::vector<TDialUp::TConnectionInfo> ActiveDialUps(const std::vector<std::string>& lines)
+{
+    std::vector<TDialUp::TConnectionInfo> connections;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> fields = SplitTerseLine(line);
+        if (fields.size() == 4 && IsDialUpType(fields[2]) && !fields[1].empty())
+            connections.push_back({fields[1], fields[0], fields[2], fields[3]});
+    }
+    return connections;
 }
 
 std::optional<std::uint64_t> ReadNumber(const std::string& path)
@@ -229,14 +246,38 @@ std::vector<std::string> TNmcliDialUp::ReadEntries()
 
 std::vector<TDialUp::TConnectionInfo> TNmcliDialUp::ListConnections()
 {
-    std::vector<TConnectionInfo> connections;
-    for (const std::string& line :
-         Query({"nmcli", "-t", "-f", "NAME,UUID,TYPE,DEVICE", "connection", "show", "--active"})) {
-        const std::vector<std::string> fields = SplitTerseLine(line);
-        if (fields.size() == 4 && IsDialUpType(fields[2]) && !fields[1].empty())
-            connections.push_back({fields[1], fields[0], fields[2], fields[3]});
+    lastConnections_ = ActiveDialUps(Query(activeQuery));
+    return lastConnections_;
+}
+
+void TNmcliDialUp::StartLook()
+{
+    if (looking_)
+        return;
+    const int error = look_.Start(activeQuery);
+    lookStartError_ = error == 0 ? "" : "nmcli could not be started: " + std::string(std::strerror(error));
+    looking_ = true;
+}
+
+std::optional<TDialUp::TLook> TNmcliDialUp::TakeLook()
+{
+    if (!looking_)
+        return std::nullopt;
+    if (!lookStartError_.empty()) {
+        looking_ = false;
+        return TLook{0, std::exchange(lookStartError_, "")};
     }
-    return connections;
+    if (!look_.Poll())
+        return std::nullopt;
+    looking_ = false;
+    const TCommandResult result{look_.ExitCode(), look_.Output(), look_.Errors()};
+    if (result.exitCode == nmcliNotRunning)
+        lastConnections_.clear();
+    else if (result.exitCode != 0)
+        return TLook{0, FailureText(result)};
+    else
+        lastConnections_ = ActiveDialUps(Lines(result.output));
+    return TLook{static_cast<int>(lastConnections_.size()), ""};
 }
 
 std::optional<std::pair<std::string, std::string>> TNmcliDialUp::ReadIPs(const TRasHandle& handle)
@@ -265,7 +306,9 @@ std::optional<std::pair<std::string, std::string>> TNmcliDialUp::ReadIPs(const T
 
 std::string TNmcliDialUp::DeviceFolder(const TRasHandle& handle)
 {
-    for (const TConnectionInfo& connection : ListConnections()) {
+    const bool known = std::any_of(lastConnections_.begin(), lastConnections_.end(),
+                                   [&handle](const TConnectionInfo& c) { return c.handle == handle; });
+    for (const TConnectionInfo& connection : known ? lastConnections_ : ListConnections()) {
         const std::string& device = connection.deviceName;
         // The name becomes part of a path: nothing that could leave the sysfs folder.
         if (connection.handle == handle && !device.empty() && device != "." && device != ".." &&

@@ -25,6 +25,9 @@ public:
     bool HangUpConnection(const TRasHandle& handle) override;
     void Poll() override;
     std::optional<std::string> GetPassword() override;
+    // The look runs nmcli in the background; TakeLook collects its answer when it is done.
+    void StartLook() override;
+    std::optional<TLook> TakeLook() override;
 
 protected:
     std::vector<std::string> ReadEntries() override;
@@ -35,7 +38,8 @@ protected:
 
 private:
     void FinishDial();
-    // The device folder of an active connection; empty when unknown.
+    // The device folder of an active connection; empty when unknown. The connections of the
+    // last listing or look name the device, so the online watch asks nmcli nothing.
     std::string DeviceFolder(const TRasHandle& handle);
 
     std::string sysfsRoot_;
@@ -43,4 +47,9 @@ private:
     TmsTimer dialTimer_;
     bool dialled_ = false;
     bool progressShown_ = false;
+    TChildProcess look_;
+    bool looking_ = false;
+    // Why the last look could not even start; answered by the next TakeLook.
+    std::string lookStartError_;
+    std::vector<TConnectionInfo> lastConnections_;
 };

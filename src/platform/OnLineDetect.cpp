@@ -9,10 +9,39 @@ TOnLineDetect::TOnLineDetect(TDialUp& dialUp) : dialUp_(dialUp)
 
 void TOnLineDetect::Poll()
 {
-    const int count = dialUp_.CountActiveConnections();
-    if (count == count_)
+    if (!looking_) {
+        dialUp_.StartLook();
+        looking_ = true;
+    }
+    std::optional<TDialUp::TLook> look = dialUp_.TakeLook();
+    if (!look)
         return;
-    count_ = count;
+    looking_ = false;
+    if (stale_) {
+        stale_ = false;
+        Poll();
+        return;
+    }
+    if (!look->error.empty()) {
+        const bool repeated = look->error == error_;
+        error_ = look->error;
+        if (!repeated && OnError)
+            OnError(*this);
+        return;
+    }
+    error_.clear();
+    fresh_ = true;
+    if (look->count == count_)
+        return;
+    count_ = look->count;
     if (OnChange)
         OnChange(*this);
+}
+
+void TOnLineDetect::Renew()
+{
+    fresh_ = false;
+    if (looking_)
+        stale_ = true;
+    Poll();
 }

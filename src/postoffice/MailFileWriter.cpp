@@ -1,6 +1,7 @@
 // Temp file, fsync, no-replace rename, fsync of the folder.
 #include "postoffice/MailFileWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -155,6 +156,46 @@ std::string WriteNewMailFile(const std::string& folderPath, const std::string& p
     }
     ::unlink(temp.c_str());
     Fail(firstPath, EEXIST);
+}
+
+namespace {
+// The names WriteTempFile gives: ".ms", a prefix without dots, ".", and mkostemp's six letters
+// and digits.
+bool IsMailTempName(const std::string& name)
+{
+    constexpr std::size_t uniqueLength = 6;
+    if (name.size() < 3 + 1 + 1 + uniqueLength || name.compare(0, 3, ".ms") != 0)
+        return false;
+    const std::size_t dot = name.size() - uniqueLength - 1;
+    if (name[dot] != '.' || name.find('.', 3) != dot)
+        return false;
+    for (std::size_t i = dot + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::vector<std::string> RemoveStaleMailTempFiles(const std::string& folderPath)
+{
+    const std::string folder = folderPath.empty() || folderPath.back() == '/' ? folderPath : folderPath + "/";
+    std::vector<std::string> removed;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return removed;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat status;
+        if (!IsMailTempName(name) || ::lstat((folder + name).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        if (::unlink((folder + name).c_str()) == 0)
+            removed.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(removed.begin(), removed.end());
+    return removed;
 }
 
 void FlushMailFiles(const std::vector<std::string>& paths)

@@ -30,3 +30,8 @@ std::string WriteNewMailFile(const std::string& folder, const std::string& prefi
 // Flushes the files with their names to disk and checks that each is still there. Raises
 // EFCreateError with the system's reason when that fails.
 void FlushMailFiles(const std::vector<std::string>& paths);
+
+// Removes the temporary files that a filing in `folder` left behind when the program ended
+// before it was done (".ms" + prefix + "." + six characters); other files stay. Only for the
+// program's start: a filing that runs meanwhile would lose its file. The names removed.
+std::vector<std::string> RemoveStaleMailTempFiles(const std::string& folder);

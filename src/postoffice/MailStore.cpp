@@ -85,6 +85,13 @@ bool TMailStore::ListMailFiles(int kind, const std::string& folderPath, const st
     return !list.empty();
 }
 
+void TMailStore::RemoveUnfinishedFilings()
+{
+    for (const std::string& folder : {PostofficeFolder(), SentFolder()})
+        for (const std::string& name : RemoveStaleMailTempFiles(folder))
+            state_.SessionLog.Add("Unfinished filing removed: " + folder + name);
+}
+
 bool TMailStore::ListPostoffice()
 {
     return ListMailFiles(mlIncoming, PostofficeFolder(), "E*.eml");

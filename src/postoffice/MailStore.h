@@ -44,6 +44,10 @@ public:
     // (hidden and read-only files too; not folders), numbered names in filing order. Whether
     // anything was found; a folder that cannot be read gives an empty list.
     bool ListMailFiles(int kind, const std::string& folder, const std::string& mask);
+    // Removes what filings in the Postoffice and the sent folder left half done when the
+    // program ended during them, noting each in the session log. At start only, before
+    // anything is filed.
+    void RemoveUnfinishedFilings();
     // The incoming list of the Postoffice ("E*.eml").
     bool ListPostoffice();
     // The outgoing queue of the Postoffice ("S*.eml").

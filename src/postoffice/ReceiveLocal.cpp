@@ -289,6 +289,9 @@ void TReceiveWorkflow::PerformOpenMode(bool visible)
     TFirstShowDone done(state_);
     switch (state_.OpenMode) {
     case omTransList: {
+        // The hand-over is done, also when it fails; left standing, it would keep the view
+        // from following the Postoffice whenever it is shown again.
+        state_.OpenMode = omNone;
         const std::string path = TransListPath();
         std::vector<std::string> lines;
         try {
@@ -311,6 +314,13 @@ void TReceiveWorkflow::PerformOpenMode(bool visible)
         state_.OpenMode = omNone;
         GetList();
         break;
+    default:
+        // A hand-over to another view that the user left or never reached is over once this
+        // view is on screen; standing, it would keep the list from following the Postoffice.
+        if (!visible)
+            break;
+        state_.OpenMode = omNone;
+        [[fallthrough]];
     case omNone: {
         store_.ListPostoffice();
         const std::size_t files = store_.IncomingList.size();
@@ -326,8 +336,6 @@ void TReceiveWorkflow::PerformOpenMode(bool visible)
         }
         break;
     }
-    default:
-        break;
     }
 }
 
@@ -347,6 +355,13 @@ std::vector<std::string> TReceiveWorkflow::RowFiles(const std::vector<int>& rows
         if (row >= 0 && static_cast<std::size_t>(row) < Rows.size())
             files.push_back(Rows[row].FileName);
     return files;
+}
+
+bool TReceiveWorkflow::FileRows(const std::vector<int>& rows) const
+{
+    const std::vector<std::string> files = RowFiles(rows);
+    return !rows.empty() && files.size() == rows.size() &&
+           std::none_of(files.begin(), files.end(), [](const std::string& file) { return file.empty(); });
 }
 
 void TReceiveWorkflow::OpenRow(int row)
@@ -404,6 +419,9 @@ void TReceiveWorkflow::DeleteRows(std::vector<int> rows)
             dialogs_.MessageDlg(error, mtError, mbOK);
     }
     store_.ListPostoffice();
+    // The message line counted the Postoffice before; it must not go on saying so.
+    if (!paths.empty())
+        window_.SetMsgLabel(std::to_string(store_.IncomingList.size()) + " eMail in Postoffice");
 }
 
 void TReceiveWorkflow::MoveRows(std::vector<int> rows)

@@ -494,16 +494,18 @@ void TFormReceive::RowsChanged()
 
 void TFormReceive::UpdateEnabling()
 {
-    const std::size_t selected = SelectedRows().size();
+    const std::vector<int> rows = SelectedRows();
+    const std::size_t selected = rows.size();
+    const bool files = flow_.FileRows(rows);
     const bool waiting = flow_.ServerListWaiting();
     const auto enable = [this](const char* name, bool on) {
         if (QAction* action = findChild<QAction*>(name))
             action->setEnabled(on);
     };
     enable("ActInMailHeader", selected == 1);
-    enable("ActShowMailOpenIt", selected == 1);
-    enable("ActInMailDelete", selected > 0);
-    enable("ActInMailMove", selected > 0);
+    enable("ActShowMailOpenIt", selected == 1 && files);
+    enable("ActInMailDelete", files);
+    enable("ActInMailMove", files);
     enable("ActInListClear", !flow_.Rows.empty());
     enable("ActInListTransfer", waiting);
     enable("ActSearchEML", static_cast<bool>(searchEML_));

@@ -89,6 +89,9 @@ public:
     void LoadLocal();
     // The files of the rows; empty names for server rows.
     std::vector<std::string> RowFiles(const std::vector<int>& rows) const;
+    // Whether `rows` is not empty and every row stands for a message file: opening, deleting
+    // and moving act on files, never on the messages of a server list.
+    bool FileRows(const std::vector<int>& rows) const;
     void OpenRow(int row);
     void ShowHeader();
     void DeleteRows(std::vector<int> rows);

@@ -9,6 +9,7 @@
 #include "platform/ConnectionSets.h"
 #include "platform/ProgramSettings.h"
 #include "session/SessionLog.h"
+#include "session/TextTypes.h"
 
 // What the next view to be shown has to do.
 enum TOpenMode {
@@ -33,6 +34,8 @@ struct TAppState {
     // Sorted, duplicates ignored.
     std::set<std::string> WorkList;
     TSessionLog SessionLog;
+    // The text type of the outgoing text and the editor, and the converter's availability.
+    TTextState Texts;
     // Attachment extensions that send a message to the quarantine (".EXE") and blocked
     // sender addresses, as the registry lists of the same names hold them.
     std::vector<std::string> LockExt;

@@ -10,6 +10,8 @@ namespace {
 
 // The status panel whose caption is "Rate:"; the rate itself is in spRate.
 constexpr int spRateCaption = 4;
+// What the rate label shows between transfers, as at start.
+constexpr const char* idleRate = "0,00";
 
 }  // namespace
 
@@ -23,6 +25,8 @@ void TMailModule::ConnectClientEvents()
     POPClient.OnTransferProgress = [this](TmsSocket&, int perc, int, int lineCount) {
         POPClientTransferProgress(perc, lineCount);
     };
+    POPClient.OnLineSent = [this](TmsSocket&, const std::string& line) { popProtocol_.Sent(line); };
+    POPClient.OnLineReceived = [this](TmsSocket&, const std::string& line) { popProtocol_.Received(line); };
     SMTPClient.OnConnecting = [this](TmsSocket&) { SMTPClientConnecting(); };
     SMTPClient.OnConnected = [this](TmsSocket&) { SMTPClientConnected(); };
     SMTPClient.OnDisconnected = [this](TmsSocket&) { SMTPClientDisconnected(); };
@@ -45,6 +49,8 @@ void TMailModule::DisconnectClientEvents()
     }
     POPClient.OnRetrievingMessage = nullptr;
     POPClient.OnMessageRetrieved = nullptr;
+    POPClient.OnLineSent = nullptr;
+    POPClient.OnLineReceived = nullptr;
     SMTPClient.OnPreparing = nullptr;
     SMTPClient.OnSending = nullptr;
     SMTPClient.OnSent = nullptr;
@@ -115,6 +121,8 @@ void TMailModule::ClientConnected(TmsSocket& client, const std::string& protocol
     if (Online())
         return;
     client.Transcript().clear();
+    if (&client == &POPClient)
+        popProtocol_.Clear();
     ShowStatus(protocol + " connection opened");
     state_.SessionLog.Add(SessionDateTimeLine());
     SetEstTimer(true);
@@ -131,10 +139,13 @@ void TMailModule::POPClientDisconnected()
         return;
     popSession_ = false;
     for (std::string& line :
-         POP3SessionBlock(POPClient.Transcript(), window_.StatusPanel(spRateCaption), window_.StatusPanel(spRate)))
+         POP3SessionBlock(popProtocol_.Lines(), window_.StatusPanel(spRateCaption), window_.StatusPanel(spRate)))
         state_.SessionLog.Add(std::move(line));
     SaveSessionLog("POP3-Log.TXT");
     POPClient.Transcript().clear();
+    popProtocol_.Clear();
+    // The log block has the session's rate; the label would show it until the next transfer.
+    window_.SetStatusPanel(spRate, idleRate);
     LanSessionEnded();
 }
 
@@ -147,6 +158,7 @@ void TMailModule::SMTPClientDisconnected()
         state_.SessionLog.Add(std::move(line));
     ShowStatus("SMTP connection terminated");
     SMTPClient.Transcript().clear();
+    window_.SetStatusPanel(spRate, idleRate);
     SetEstTimer(false);
     SaveSessionLog("SMTP-Log.TXT");
     LanSessionEnded();

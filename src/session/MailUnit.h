@@ -14,6 +14,7 @@
 #include "session/Dialogs.h"
 #include "session/MailTables.h"
 #include "session/MainWindowPort.h"
+#include "session/ProtocolTranscript.h"
 
 class TResources;
 
@@ -85,6 +86,8 @@ private:
     // A client reports its close more than once (the server's and its own); one block each.
     bool popSession_ = false;
     bool smtpSession_ = false;
+    // The POP3 session's lines for its log block, each reply under its command.
+    TProtocolTranscript popProtocol_;
     // The number of the message being sent in this SMTP session, for the progress text.
     long smtpMessage_ = 1;
 };

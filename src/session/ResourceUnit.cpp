@@ -3,6 +3,7 @@
 #include "session/ResourceUnit.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include <QDebug>
@@ -50,6 +51,7 @@ TResources::TResources(TAppState& state, TMainWindowPort& window, TDialogs& dial
     QObject::connect(&timerDialPoll_, &QTimer::timeout, [this] { dialUp_->Poll(); });
     QObject::connect(&timerDetect_, &QTimer::timeout, [this] { onLineDetect_.Poll(); });
     onLineDetect_.OnChange = [this](TOnLineDetect&) { OnLineDetectChange(); };
+    onLineDetect_.OnError = [this](TOnLineDetect& detect) { state_.SessionLog.Add(detect.LastError()); };
     ConnectDialUpEvents();
     ConnectEstimator();
 
@@ -59,7 +61,13 @@ TResources::TResources(TAppState& state, TMainWindowPort& window, TDialogs& dial
 
     ReadProgramSettings(state_.Prog, state_.Components);
     TimerBeep.setInterval(std::max(0, state_.Components.WaitTime));
-    ReadConnectionSet(ConnectionSetPath(state_.Prog.DFUIniName), state_.Client, state_.MailMaxSize);
+    const std::string setPath = ConnectionSetPath(state_.Prog.DFUIniName);
+    ReadConnectionSet(setPath, state_.Client, state_.MailMaxSize);
+    // A set not written yet is a new one; without dial-up entries it can only reach its
+    // servers directly, and as a dial-up set every session would look like a lost connection.
+    std::error_code missing;
+    if (dialUp_->Entries().empty() && !std::filesystem::exists(setPath, missing))
+        state_.Client.LANClient = true;
     ApplyConnectionSet(state_.Client, mail_, *dialUp_, window_);
     window_.SetShowMaximized(state_.Prog.ShowMaxi);
     window_.SetControlPanelVisible(state_.Prog.RASPanel);
@@ -110,6 +118,11 @@ void TResources::GoOnline()
     StartTimerBeep();
     TimerOnline.start();
     window_.SetConnectionDisplay(cdOnline);
+    // The online watch goes by the detector's answers; one that began before this moment
+    // would not know the connection yet.
+    WatchConnections();
+    if (!LanSet())
+        onLineDetect_.Renew();
 }
 
 void TResources::ShowSpeed()
@@ -172,9 +185,15 @@ void TResources::ApplySettings()
     window_.SetControlPanelVisible(prog.RASPanel);
     window_.SetAutoDialChecked(prog.AutoDial && !LanSet());
     UseDialUp = window_.AutoDialChecked() && window_.AutoDialEnabled();
-    // Only dial-up sets have connections to watch; asking the dial-up service four times a
-    // second on a LAN would cost for nothing.
-    if (LanSet())
+    WatchConnections();
+}
+
+void TResources::WatchConnections()
+{
+    // Only dial-up sets have connections to watch, and without phone-book entries none can
+    // come up; a session that is online is watched all the same, so that its end is noticed.
+    const bool matters = !LanSet() && (!dialUp_->Entries().empty() || Online);
+    if (!matters)
         timerDetect_.stop();
     else if (!timerDetect_.isActive())
         timerDetect_.start();

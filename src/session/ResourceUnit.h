@@ -83,6 +83,10 @@ public:
 private:
     bool LanSet() const { return state_.Client.LANClient; }
     void StartTimerBeep();
+    // The time online since OnlineSince, which the first call sets.
+    void ShowOnlineTime();
+    // Lets the online detector look while a dial-up connection can come or go.
+    void WatchConnections();
     void StartDialPolling();
     void StopDialPolling();
     void ShowSpeed();
@@ -108,7 +112,7 @@ private:
     TmsEstTimer estTimer_;
     // Delivers the dial-up component's notifications while a dial is in progress.
     QTimer timerDialPoll_;
-    // Lets the online detector look at the connections.
+    // Lets the online detector look at the connections; it never waits for an answer.
     QTimer timerDetect_;
 };
 

@@ -82,6 +82,7 @@ void TResources::DialUpNotConnected()
     window_.SetConnectionDisplay(cdOffline);
     if (onLineDetect_.Online())
         PlaySound(4);
+    WatchConnections();
 }
 
 void TResources::DialUpActiveConnection(const std::string& entryName, const std::string& deviceType,
@@ -105,11 +106,17 @@ void TResources::TimerBeepTimer()
 
 void TResources::TimerOnlineTimer()
 {
-    if (LanSet())
+    // A LAN connection has nothing to watch, but its session's time online counts as well.
+    if (LanSet()) {
+        if (Online)
+            ShowOnlineTime();
         return;
+    }
     const bool wasOn = TimerOnline.isActive();
     TimerOnline.stop();
-    const bool up = Online && dialUp_->IsConnected();
+    // The detector's last answer, not a look of its own: the watch must not wait for the
+    // dial-up service twice a second. Before the first answer the connection counts as up.
+    const bool up = Online && (!onLineDetect_.Fresh() || onLineDetect_.Online());
     if (!up) {
         ActionExternLostOnline();
         return;
@@ -118,12 +125,17 @@ void TResources::TimerOnlineTimer()
         window_.SetHeaderSection(hsSent, SentText(dialUp_->BytesXmit()));
         window_.SetHeaderSection(hsReceived, ReceivedText(dialUp_->BytesRecv()));
     }
+    ShowOnlineTime();
+    if (wasOn)
+        TimerOnline.start();
+}
+
+void TResources::ShowOnlineTime()
+{
     const double now = NowDateTime();
     if (OnlineSince == 0)
         OnlineSince = now;
     window_.SetStatusPanel(spOnlineTime, FormatTimeSpan(now - OnlineSince));
-    if (wasOn)
-        TimerOnline.start();
 }
 
 void TResources::OnLineDetectChange()
@@ -167,6 +179,8 @@ void TResources::ActionExternIsOnline()
     dialUp_->GetConnections();
     ShowIPAddresses();
     state_.SessionLog.Add(window_.HeaderSection(hsEntry) + ": Start date/time: " + NowText());
+    WatchConnections();
+    onLineDetect_.Renew();
 }
 
 void TResources::ActionExternLostOnline()
@@ -183,4 +197,5 @@ void TResources::ActionExternLostOnline()
     window_.SetConnectionDisplay(cdOffline);
     for (int section = 0; section < 7; ++section)
         window_.SetHeaderSection(section, headerDefaults[section]);
+    WatchConnections();
 }

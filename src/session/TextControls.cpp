@@ -61,6 +61,9 @@ std::string PrepareTextControl(QTextEdit& control, int textType)
 void LoadControlText(QTextEdit& control, std::string_view bytes, std::string_view charset)
 {
     QTextDocument& document = *control.document();
+    // Plain text takes the format at the cursor, which the text shown before left there: a
+    // plain body after an HTML one would come out in that message's font.
+    control.setCurrentCharFormat(QTextCharFormat());
     TDocumentLoad load(document);
     if (!LooksLikeRtf(bytes)) {
         control.setPlainText(DecodeBodyText(bytes, charset));

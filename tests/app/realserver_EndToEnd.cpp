@@ -142,7 +142,8 @@ TEST_F(ProgramOnDovecot, ALanSetTypedIntoTheEditorLogsInAndTheLogHidesThePasswor
         Type(editor, "EditPOPPort", std::to_string(pop.port));
         Type(editor, "EditPOPUser", pop.user);
         Type(editor, "EditPOPPassword", pop.password);
-        editor.findChild<QCheckBox*>("CBLANAccess")->click();
+        // Without a dial-up entry a new set is a LAN set from the start.
+        EXPECT_TRUE(editor.findChild<QCheckBox*>("CBLANAccess")->isChecked());
         editor.findChild<QSpinBox*>("SpinEditTimeOut")->setValue(20);
         SaveScreenshot(editor, "EndToEnd-FormDFUSet");
         editor.findChild<QPushButton*>("BtnSave")->click();

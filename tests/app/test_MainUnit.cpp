@@ -188,11 +188,18 @@ TEST_F(MainWindowTest, EditorCommandsHandTheTextOver)
     Find<QToolButton>("BtnBackToSend")->click();
     EXPECT_EQ(Form().CurrentView(), vmSend);
 
-    int textType = -1;
-    Form().SetCurrentTextType = [&](int type) { textType = type; };
-    Trigger("MITextHTML");
-    EXPECT_EQ(textType, 2);
-    EXPECT_EQ(Form().CurrentView(), vmEdit);
+    // The text-format menu sets the program's text type, as the program wires it.
+    const struct {
+        const char* action;
+        int textType;
+    } formats[] = {{"MITextHTML", ttHtml}, {"MITextRTF", ttRichText}, {"MITextTXT", ttPlainText}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.action);
+        Trigger("MIViewReceive");
+        Trigger(format.action);
+        EXPECT_EQ(state_.Texts.CurrentTextType, format.textType);
+        EXPECT_EQ(Form().CurrentView(), vmEdit);
+    }
 }
 
 TEST_F(MainWindowTest, OutlookGroupChangesWaitForTheFirstShowing)
@@ -485,6 +492,22 @@ TEST_F(MainWindowTest, DoubleClickOnTheMessageLineShowsTheSessionProtocol)
     EXPECT_TRUE(fs::exists(DataRootFile("Brisko-Log.TXT")));
 }
 
+// The session events quote the panels (the POP3 block its "Rate:" caption): what a panel
+// shows is also what it reads back.
+TEST_F(MainWindowTest, TheStatusPanelsReadBackWhatTheyShow)
+{
+    Start();
+    const char* const names[8] = {"PanelOnTime", "LblOnTime", "PanelRemTime", "LblRemTime",
+                                  "PanelRate",   "lblRate",   "PanelKbs",     "PanelMessage"};
+    for (int index = 0; index < 8; ++index) {
+        SCOPED_TRACE(index);
+        auto* panel = Form().findChild<QLabel*>(names[index]);
+        ASSERT_NE(panel, nullptr) << names[index];
+        EXPECT_EQ(Form().StatusPanel(index), panel->text().toStdString());
+    }
+    EXPECT_EQ(Form().StatusPanel(4), "Rate:");
+}
+
 TEST_F(MainWindowTest, HandOverFilesAreRemovedWhenTheWindowGoes)
 {
     Start();
@@ -569,6 +592,29 @@ TEST(FormHelp, ShowsRichTextFilesAsText)
     TScriptedDialogs dialogs;
     TFormHelp form("Textanzeige", "{\\rtf1\\ansi {\\b Welcome} to Brisko\\par}", dialogs);
     EXPECT_EQ(form.Text().trimmed().toStdString(), "Welcome to Brisko");
+}
+
+// The protocol holds the program's UTF-8 texts beside 8-bit lines that a server sent; each
+// stays readable, and one 8-bit line does not garble the others.
+TEST(FormHelp, ShowsUtf8AndEightBitLinesEachAsTheyAre)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"FormHelp-Utf8", "Pisa\xE2\x80\x99s tower", "Pisa\xE2\x80\x99s tower"},
+        {"FormHelp-Utf8BesideCp1252", "+OK Pisa\xE2\x80\x99s tower\r\nSubject: Gr\xFC\xDF" "e \x80 5",
+         "+OK Pisa\xE2\x80\x99s tower\nSubject: Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC 5"},
+    };
+    TScriptedDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFormHelp form("Textanzeige", c.text, dialogs);
+        EXPECT_EQ(form.Text().toStdString(), c.shown);
+        form.show();
+        SaveScreenshot(form, c.name);
+    }
 }
 
 }  // namespace

@@ -451,6 +451,39 @@ TEST_F(SetEditorRulesTest, AnUnnamedSetIsCalledNewSetAndAMissingPhoneBookIsRepor
     EXPECT_TRUE(dialogs_.Asked("A RAS entry is is not yet installed!\n\rThe Brisko needs at least one RAS entry.\n\r"
                                "Start \"Edit entry\" for introducing new entry!"));
     EXPECT_TRUE(rules.Entries().empty());
+
+    // Answered once, the warning is not repeated at the next openings, also after a restart.
+    dialogs_.Clear();
+    Open();
+    EXPECT_TRUE(dialogs_.Calls().empty());
+    EXPECT_EQ(ReadRegistryText(BriskoRegistryKey, "SET", "NoEntryAnswered", ""), "1");
+}
+
+// A new set is a LAN set when there is nothing to dial, and a dial-up set otherwise.
+TEST_F(SetEditorRulesTest, ANewEntryIsALanSetWhenThereIsNoDialUpEntry)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> entries;
+        bool lan;
+    } cases[] = {{"no entries", {}, true}, {"two entries", {"Modem A", "Modem B"}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialUp_.scriptEntries = c.entries;
+        dialUp_.GetEntries();
+        StartWithHome();
+        TSetEditorRules& rules = Open();
+        dialogs_.Answer(std::string("Fresh"));
+        rules.NewEntry();
+        EXPECT_EQ(rules.Fields().LANAccess, c.lan);
+        EXPECT_EQ(rules.EntriesEnabled(), !c.lan);
+        rules.Save();
+        TClientRec saved;
+        int maxSize = 0;
+        ReadConnectionSet(ConnectionSetPath("Fresh"), saved, maxSize);
+        EXPECT_EQ(saved.LANClient, c.lan);
+        fs::remove(ConnectionSetPath("Fresh"));
+    }
 }
 
 TEST_F(SetEditorRulesTest, TheEntryListComesFromTheDialUpComponent)

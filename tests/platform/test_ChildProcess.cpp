@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "mime/msPump.h"
 #include "platform/ChildProcess.h"
 
 namespace {
@@ -37,6 +38,16 @@ TEST(RunCommand, AProgramIgnoringTheRequestToEndIsEndedAnyway)
     const TCommandResult result = RunCommand({"sh", "-c", "trap '' TERM; while :; do sleep 1; done"}, 200);
     EXPECT_EQ(result.exitCode, -1);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST(RunCommand, TheWindowIsServedWhileTheProgramRuns)
+{
+    int pumped = 0;
+    SetPumpHook([&pumped] { ++pumped; });
+    const TCommandResult result = RunCommand({"sleep", "0.3"}, 10000);
+    SetPumpHook({});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_GE(pumped, 5);
 }
 
 TEST(ChildProcess, AMissingProgramDoesNotStart)

@@ -217,4 +217,47 @@ TEST(OnLineDetect, LooksFromTheTimersOnlyWhileEnabled)
     DispatchTimers();
     EXPECT_TRUE(detect.Online());
 }
+// A service whose looks answer only when the test lets them, with the count it had when the
+// look began.
+class SlowLooks : public TFakeDialUp {
+public:
+    void StartLook() override
+    {
+        if (!running_)
+            begunWith_ = CountActiveConnections();
+        running_ = true;
+    }
+    std::optional<TLook> TakeLook() override
+    {
+        if (!running_ || !answer_)
+            return std::nullopt;
+        running_ = false;
+        answer_ = false;
+        return TLook{begunWith_, ""};
+    }
+    void Answer() { answer_ = true; }
+
+private:
+    bool running_ = false;
+    bool answer_ = false;
+    int begunWith_ = 0;
+};
+
+TEST(OnLineDetect, ALookThatBeganBeforeARenewIsNotTaken)
+{
+    SlowLooks dialUp;
+    TOnLineDetect detect(dialUp);
+    detect.Poll();  // begins with nothing active
+    dialUp.AddConnection({"a", "A", "modem", "ppp0", "", "", 0, {}});
+    detect.Renew();
+    dialUp.Answer();
+    detect.Poll();  // the old look's answer is dropped, a new one begins
+    EXPECT_FALSE(detect.Fresh());
+    EXPECT_FALSE(detect.Online());
+    dialUp.Answer();
+    detect.Poll();
+    EXPECT_TRUE(detect.Fresh());
+    EXPECT_TRUE(detect.Online());
+}
+
 }  // namespace

@@ -197,3 +197,42 @@ TEST_F(EmlRegistrationTest, AListThatCannotBeOpenedIsNotOverwritten)
     EXPECT_TRUE(fs::is_symlink(MimeAppsListPath()));
     EXPECT_EQ(SavedFlag(), "<none>");
 }
+
+// Dotfile managers keep mimeapps.list elsewhere and link to it; desktops read it with the
+// mode the user gave it. Both stay as they were.
+TEST_F(EmlRegistrationTest, TheListKeepsItsModeAndALinkIsWrittenThrough)
+{
+    const struct {
+        const char* name;
+        bool viaLink;
+        fs::perms mode;
+    } cases[] = {
+        {"plain file 0644", false, fs::perms(0644)},
+        {"plain file 0640", false, fs::perms(0640)},
+        {"link to a file 0644", true, fs::perms(0644)},
+        {"no list yet", false, fs::perms::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_ / "config");
+        fs::remove_all(home_ / "dotfiles");
+        const std::string list = MimeAppsListPath();
+        const std::string target = c.viaLink ? (home_ / "dotfiles" / "mimeapps.list").string() : list;
+        if (c.mode != fs::perms::none) {
+            WriteFile(target, "[Default Applications]\ntext/html=firefox.desktop\n");
+            fs::permissions(target, c.mode);
+        }
+        if (c.viaLink) {
+            fs::create_directories(fs::path(list).parent_path());
+            fs::create_symlink(target, list);
+        }
+
+        RegisterEml("/usr/bin/brisko");
+
+        EXPECT_EQ(fs::is_symlink(list), c.viaLink);
+        EXPECT_NE(ReadFile(target).find("message/rfc822=brisko.desktop;"), std::string::npos);
+        const fs::perms expected = c.mode == fs::perms::none ? fs::perms(0644) : c.mode;
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, expected);
+        RestoreEml();
+    }
+}

@@ -15,6 +15,7 @@
 
 #include "mime/msExceptions.h"
 #include "platform/NmcliDialUp.h"
+#include "platform/OnLineDetect.h"
 
 namespace fs = std::filesystem;
 
@@ -335,4 +336,66 @@ TEST_F(NmcliDialUpTest, TheDialProgressArrivesFromTheTimersOfTheWaitLoops)
     EXPECT_EQ(events.back(), "async 8192 0 Connected");
     EXPECT_EQ(dialUp.Handle(), "2222");
 }
+// The detector looks several times a second: nmcli runs beside the caller, which never waits
+// for it, and the online watch's counters come without asking nmcli again.
+TEST_F(NmcliDialUpTest, TheOnlineDetectorNeverWaitsForNmcli)
+{
+    Write("active.sleep", "1");
+    TNmcliDialUp dialUp(dir / "sys");
+    TOnLineDetect detect(dialUp);
+    int changes = 0;
+    detect.OnChange = [&](TOnLineDetect&) { ++changes; };
+
+    const auto start = std::chrono::steady_clock::now();
+    detect.Poll();
+    detect.Poll();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(detect.Online());
+    EXPECT_FALSE(detect.Fresh());
+    for (int i = 0; i < 500 && !detect.Online(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        detect.Poll();
+    }
+    EXPECT_TRUE(detect.Online());
+    EXPECT_TRUE(detect.Fresh());
+    EXPECT_EQ(changes, 1);
+    // One look at a time, however often the detector is polled meanwhile.
+    EXPECT_EQ(Calls().size(), 1u);
+
+    ASSERT_TRUE(dialUp.GetActiveConnection());
+    const std::size_t calls = Calls().size();
+    for (int tick = 0; tick < 3; ++tick)
+        ASSERT_TRUE(dialUp.GetStatistics());
+    EXPECT_EQ(dialUp.BytesRecv(), 987654321u);
+    EXPECT_EQ(Calls().size(), calls);
+}
+
+// A failing look is told once, with nmcli's text, and changes nothing it did not see.
+TEST_F(NmcliDialUpTest, AFailingLookIsToldOnceAndKeepsTheLastAnswer)
+{
+    TNmcliDialUp dialUp(dir / "sys");
+    TOnLineDetect detect(dialUp);
+    std::vector<std::string> errors;
+    detect.OnError = [&](TOnLineDetect& sender) { errors.push_back(sender.LastError()); };
+    const auto answer = [&] {
+        const std::size_t before = Calls().size();
+        for (int i = 0; i < 500 && (Calls().size() == before || !detect.Fresh()); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            detect.Poll();
+        }
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            detect.Poll();
+        }
+    };
+    answer();
+    ASSERT_TRUE(detect.Online());
+    Write("active.err", "Error: NetworkManager is confused.\n");
+    Write("active.rc", "1");
+    answer();
+    answer();
+    EXPECT_EQ(errors, std::vector<std::string>{"Error: NetworkManager is confused."});
+    EXPECT_TRUE(detect.Online());
+}
+
 }  // namespace

@@ -204,3 +204,30 @@ TEST_F(MailStoreTest, WorkingFolderMustExistAndBeAnEMailsFolder)
     EXPECT_EQ(FolderCaptionName(defaultFolder), "eMails");
     EXPECT_EQ(FolderCaptionName(MailFolder()), "eMails");
 }
+
+// A run that ends during filing leaves its temporary file; the next start removes it and
+// nothing else, also files whose names only look alike.
+TEST_F(MailStoreTest, TheStartRemovesWhatAnUnfinishedFilingLeft)
+{
+    const fs::path sent = fs::path(SentFolder());
+    const std::vector<std::string> kept = {"E783045568.EML", ".msE.txt", ".msE.abc", ".msE.ab.cdef", ".msEabcdef",
+                                           ".msE.abc-de", "TransList.DAT", ".ms.abcdef"};
+    for (const std::string& name : kept)
+        WriteFile(postoffice_ / name, "kept");
+    fs::create_directory(postoffice_ / ".msE.Dir123");
+    WriteFile(postoffice_ / ".msE.Ab12Cd", "From: half\r\n");
+    WriteFile(postoffice_ / ".msS.x9Y8z7", "From: half\r\n");
+    WriteFile(sent / ".msS.QwErTy", "From: half\r\n");
+
+    store_.RemoveUnfinishedFilings();
+
+    std::vector<std::string> expected = kept;
+    expected.push_back(".msE.Dir123");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(postoffice_), expected);
+    EXPECT_TRUE(FolderNames(sent).empty());
+    EXPECT_EQ(state_.SessionLog.Lines(),
+              (std::vector<std::string>{"Unfinished filing removed: " + PostofficeFolder() + ".msE.Ab12Cd",
+                                        "Unfinished filing removed: " + PostofficeFolder() + ".msS.x9Y8z7",
+                                        "Unfinished filing removed: " + SentFolder() + ".msS.QwErTy"}));
+}

@@ -122,6 +122,31 @@ TEST_F(ReceiveViewTest, ShowsThePostofficeWhenItAppears)
     EXPECT_EQ(2, Model().rowCount());
 }
 
+// After a delete the message line and the store count what is left, not what was there.
+TEST_F(ReceiveViewTest, DeletingCountsThePostofficeAgain)
+{
+    ScopedEnv userHome("HOME", (home.Folder() / "user").string());
+    ScopedEnv dataHome("XDG_DATA_HOME", (home.Folder() / "user/.local/share").string());
+    fs::create_directories(home.Folder() / "user/.local/share");
+    const fs::path folder = PostofficeFolder();
+    for (const char* name : {"E1.eml", "E2.eml", "E3.eml"})
+        WriteFile(folder / name, std::string("Subject: ") + name + "\r\n\r\nhi\r\n");
+    state.FirstShow = false;
+    Form().show();
+    Settle();
+    ASSERT_EQ(3, Model().rowCount());
+    EXPECT_EQ("3 eMail in Postoffice", window.Label);
+
+    Find<QTreeView>("ListViewReceive")->selectionModel()->select(
+        Model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Find<QAction>("ActInMailDelete")->trigger();
+
+    EXPECT_EQ(2, Model().rowCount());
+    EXPECT_FALSE(fs::exists(folder / "E2.eml"));
+    EXPECT_EQ(2u, store->IncomingList.size());
+    EXPECT_EQ("2 eMail in Postoffice", window.Label);
+}
+
 // A click on a column title sorts the view: sizes and dates by their values, texts without
 // regard to case. The commands still act on the row the user picked.
 TEST_F(ReceiveViewTest, ColumnTitlesSortTheListAndCommandsKeepTheirRows)
@@ -210,6 +235,10 @@ TEST_F(ReceiveViewTest, ListsAServersMessagesAndSetsTheirModes)
 
     Find<QTreeView>("ListViewReceive")->selectionModel()->select(
         Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // A server row is no file: it can be looked at, not opened, deleted or moved.
+    EXPECT_TRUE(Enabled("ActInMailHeader"));
+    for (const char* fileCommand : {"ActShowMailOpenIt", "ActInMailDelete", "ActInMailMove"})
+        EXPECT_FALSE(Enabled(fileCommand)) << fileCommand;
     Find<QToolButton>("BtnDelete")->click();
     EXPECT_EQ(rmDelete, form->Workflow().Rows[0].Mode);
     EXPECT_EQ(rmBlocked, form->Workflow().Rows[1].Mode);

@@ -586,4 +586,41 @@ TEST_F(ReceiveWorkflowTest, TheFirstShowAsksBeforeShowingThePostoffice)
     EXPECT_EQ(1u, flow->Rows.size());
 }
 
+// A hand-over is done once the view has shown it, and one meant for a view the user never
+// reached is over once Postinput is on screen: coming back, the list follows the Postoffice
+// again (a message destroyed elsewhere is gone, an emptied list is filled).
+TEST_F(ReceiveWorkflowTest, TheViewFollowsThePostofficeAgainAfterAnyHandOver)
+{
+    const fs::path folder = PostofficeFolder();
+    state.FirstShow = false;
+    const struct {
+        const char* name;
+        int openMode;
+    } cases[] = {{"transfer list", omTransList},
+                 {"load into the outgoing form", omLoadToSend},
+                 {"new message to an address", omNewToAddress},
+                 {"text for the editor", omHandOverText}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"E1.eml", "E2.eml", "E3.eml"})
+            WriteFile(folder / name, std::string("Subject: ") + name + "\r\n\r\nx\r\n");
+        state.OpenMode = c.openMode;
+        flow->PerformOpenMode(true);
+        EXPECT_EQ(state.OpenMode, omNone);
+
+        flow->ClearList();
+        fs::remove(folder / "E2.eml");
+        flow->PerformOpenMode(true);
+        ASSERT_EQ(2u, flow->Rows.size());
+        EXPECT_EQ("E3.eml", flow->Rows[1].Subject);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        flow->ClearList();
+    }
+    // Not on screen, the view leaves another view's hand-over alone.
+    state.OpenMode = omLoadToSend;
+    flow->PerformOpenMode(false);
+    EXPECT_EQ(state.OpenMode, omLoadToSend);
+}
+
 }  // namespace

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTcpServer>
+#include <QTextCursor>
+#include <QTextEdit>
 
 #include "../TimeZone.h"
 #include "../platform/TestHome.h"
@@ -550,4 +552,28 @@ TEST_F(ViewerView, EightBitSubjectsAndAZonedDateForALook)
         EXPECT_THAT(Find<QLineEdit>("EditDate")->text().toStdString(), testing::EndsWith(" 7 September 2026 10:11"));
         SaveScreenshot((std::string("MsgViewDlg-8bit-") + name).c_str());
     }
+}
+
+// One message after the other in the same view: a plain body shows in the mail font, not in
+// the font the HTML message before it left behind.
+TEST_F(ViewerView, APlainMessageAfterAnHtmlOneShowsInTheMailFont)
+{
+    state_.Prog.FontName = "DejaVu Sans";
+    state_.Prog.FontSize = 10;
+    Show(File("E30.EML", "From: carol@example.org\r\nSubject: Styled\r\nContent-Type: text/html\r\n\r\n"
+                         "<html><body><p style=\"font-family:'Courier New'; font-size:24pt\"><b>Big</b> "
+                         "words</p></body></html>\r\n"));
+    ASSERT_EQ(view_->CurrentTextType(), 2);
+    Show(File("E31.EML", "From: carol@example.org\r\nSubject: Plain\r\n\r\nPlain words here\r\n"));
+    ASSERT_EQ(view_->CurrentTextType(), 0);
+
+    auto* text = Find<QTextEdit>("RichEditMailView");
+    QTextCursor cursor = text->document()->find("words");
+    ASSERT_FALSE(cursor.isNull());
+    const QTextCharFormat format = cursor.charFormat();
+    EXPECT_FALSE(format.hasProperty(QTextFormat::FontFamilies));
+    EXPECT_FALSE(format.hasProperty(QTextFormat::FontPointSize));
+    EXPECT_LT(format.fontWeight(), QFont::Bold);
+    EXPECT_EQ(text->font().family().toStdString(), "DejaVu Sans");
+    SaveScreenshot("MsgViewDlg-PlainAfterHtml");
 }

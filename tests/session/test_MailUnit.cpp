@@ -200,7 +200,9 @@ TEST_F(MailModuleTest, TwoPOP3SessionsLeaveBothBlocksInTheLogFile)
     EXPECT_TRUE(Logged("Connect to 127.0.0.1"));
     EXPECT_TRUE(Logged("POP3 connection opened"));
     EXPECT_TRUE(Logged("127.0.0.1 is online"));
-    EXPECT_TRUE(resources->Online);
+    // Without a set file and a dial-up entry the set is a LAN one: offline after its session.
+    EXPECT_TRUE(state.Client.LANClient);
+    EXPECT_FALSE(resources->Online);
 
     const std::vector<std::string>& lines = state.SessionLog.Lines();
     auto terminated = std::find(lines.begin(), lines.end(), "POP3 connection terminated");
@@ -216,6 +218,45 @@ TEST_F(MailModuleTest, TwoPOP3SessionsLeaveBothBlocksInTheLogFile)
     EXPECT_EQ(2u, Occurrences(file, "PASS *Hidden*\r\n"));
     EXPECT_EQ(std::string::npos, file.find("secret"));
     EXPECT_TRUE(mail->POPClient.Transcript().empty());
+}
+
+// The client sends the next commands before it reads the first reply; the log still shows
+// every reply under its own command.
+TEST_F(MailModuleTest, APipelinedListingLogsEachReplyUnderItsCommand)
+{
+    StartController();
+    nettest::FakeServer server;
+    Login(server, "+OK 1 300")
+        .Expect("CAPA")
+        .Send("+OK\r\nPIPELINING\r\n.\r\n")
+        .Expect("TOP 1 1")
+        .Expect("LIST 1")
+        .Send("+OK top\r\nSubject: a\r\n\r\n.\r\n+OK 1 300\r\n")
+        .Expect("QUIT")
+        .Send("+OK bye\r\n")
+        .Start();
+    PointPOPAt(server);
+    mail->POPClient.Login();
+    mail->POPClient.RequestHeaders(0);
+    mail->POPClient.RequestSize(0);
+    mail->POPClient.RetrieveHeaders();
+    EXPECT_EQ(mail->POPClient.GetSize(), 300);
+    window.SetStatusPanel(spRate, "1,5");
+    mail->POPClient.Quit();
+    EXPECT_TRUE(server.Wait());
+    EXPECT_TRUE(server.Errors().empty());
+
+    const std::vector<std::string>& lines = state.SessionLog.Lines();
+    auto begin = std::find(lines.begin(), lines.end(), "------- POP3-Transfer protocol, begin -------");
+    auto end = std::find(lines.begin(), lines.end(), "------- POP3-Transfer protocol, end -------");
+    ASSERT_NE(lines.end(), end);
+    EXPECT_EQ((std::vector<std::string>{"+OK ready", "USER tester", "+OK", "PASS *Hidden*", "+OK", "STAT",
+                                        "+OK 1 300", "CAPA", "+OK", "TOP 1 1", "+OK top", "LIST 1", "+OK 1 300",
+                                        "QUIT", "+OK bye"}),
+              std::vector<std::string>(begin + 1, end));
+    // The block keeps the session's rate; the label goes back to its idle text.
+    EXPECT_EQ(*(end + 2), "Rate: 1,5 kb/s");
+    EXPECT_EQ(window.StatusPanel(spRate), "0,00");
 }
 
 TEST_F(MailModuleTest, ALanSessionEndsOfflineSoTheNextOneOpensAgain)

@@ -237,6 +237,11 @@ TEST_F(ResourcesTest, OnALanTheOnlineWatchDoesNotEndTheSession)
     EXPECT_TRUE(resources->TimerOnline.isActive());
     EXPECT_FALSE(Logged("LAN connection terminated"));
     EXPECT_FALSE(Logged("External connection terminated"));
+    // The session's time online counts on a LAN too.
+    EXPECT_EQ(window.StatusPanel(spOnlineTime), "00:00:00");
+    resources->OnlineSince -= 75 * kSecond;
+    resources->TimerOnlineTimer();
+    EXPECT_EQ(window.StatusPanel(spOnlineTime), "00:01:15");
 }
 
 TEST_F(ResourcesTest, AConnectionOfAnotherProgramAtStartIsShownAndItsEndNoticed)
@@ -651,6 +656,73 @@ TEST_F(ResourcesTest, WithoutPhoneBookEntriesAutoDialIsSwitchedOff)
     EXPECT_FALSE(window.AutoDial);
     EXPECT_FALSE(resources->UseDialUp);
     EXPECT_TRUE(resources->EntryNames.empty());
+}
+
+// Without a set file the set is a new one: with nothing to dial it is a LAN set, so that a
+// mail session is not taken for a lost dial-up connection half a second after it opened.
+TEST_F(ResourcesTest, ANewSetIsALanSetWhenThereIsNothingToDial)
+{
+    const struct {
+        const char* name;
+        bool entries;
+        bool setFile;
+        bool lan;
+    } cases[] = {{"no entries, no set file", false, false, true},
+                 {"no entries, a dial-up set file", false, true, false},
+                 {"entries, no set file", true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(DialUpProgram(), DialUpSet(), [&c](TFakeDialUp& fake) {
+            if (!c.entries)
+                fake.scriptEntries.clear();
+            if (!c.setFile)
+                std::filesystem::remove(ConnectionSetPath("Test"));
+        });
+        EXPECT_EQ(state.Client.LANClient, c.lan);
+        EXPECT_EQ(window.DialControlsEnabled, !c.lan);
+    }
+}
+
+// Asking the dial-up service costs a program run each time: the detector asks only where a
+// dial-up connection can come or go, and the online watch never asks on its own.
+TEST_F(ResourcesTest, TheDialUpServiceIsAskedOnlyWhileItCanMatter)
+{
+    const struct {
+        const char* name;
+        bool lan;
+        bool entries;
+        bool asked;
+    } cases[] = {{"LAN set", true, true, false},
+                 {"dial-up set without entries", false, false, false},
+                 {"dial-up set with entries", false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(DialUpProgram(), c.lan ? LanSet() : DialUpSet(), [&c](TFakeDialUp& fake) {
+            if (!c.entries)
+                fake.scriptEntries.clear();
+        });
+        const int before = dialUp->ListingCount();
+        PumpEventsFor(700);
+        EXPECT_EQ(dialUp->ListingCount() > before, c.asked);
+    }
+}
+
+TEST_F(ResourcesTest, TheOnlineWatchGoesByTheDetectorsAnswers)
+{
+    Start(DialUpProgram(), DialUpSet());
+    DialUntilOnline();
+    const int before = dialUp->ListingCount();
+    for (int tick = 0; tick < 3; ++tick)
+        resources->TimerOnlineTimer();
+    EXPECT_EQ(dialUp->ListingCount(), before);
+    EXPECT_EQ(window.Header[3], "2 KB »");
+    EXPECT_TRUE(resources->Online);
+
+    // The line drops: the watch notices at its first tick after the detector's next answer.
+    dialUp->DropConnection("fake:Provider");
+    resources->TimerOnlineTimer();
+    EXPECT_TRUE(resources->Online);
+    ASSERT_TRUE(PumpUntil([this] { return !resources->Online; }));
 }
 
 }  // namespace

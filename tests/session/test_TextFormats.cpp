@@ -19,8 +19,10 @@
 #include "../platform/TestHome.h"
 #include "mime/msExceptions.h"
 #include "mime/msmsg.h"
+#include "platform/RtfConverter.h"
 #include "platform/SafeHtmlDocument.h"
 #include "session/ScriptedDialogs.h"
+#include "session/TextControls.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +125,28 @@ TEST_F(TextFormatsTest, RtfIntoAPlainTextControlKeepsOnlyTheText)
     ShowRtfBody(control_, message, ttPlainText);
     EXPECT_TRUE(control_.toPlainText().startsWith("Dear Bob, see this page."));
     EXPECT_LT(FormatOf(*control_.document(), "Bob").fontWeight(), QFont::Bold);
+}
+
+// The viewer shows one message after the other in the same control; a plain body must not
+// keep the font, size or weight that the styled body before it left at the cursor.
+TEST_F(TextFormatsTest, APlainBodyTakesNoFormatFromTheBodyShownBefore)
+{
+    const std::string styled =
+        "<html><body><p style=\"font-family:'Courier New'; font-size:20pt\"><b>Big</b> text</p></body></html>";
+    PrepareTextControl(control_, ttHtml);
+    LoadControlText(control_, HtmlToRtf(styled));
+    control_.moveCursor(QTextCursor::Start);
+    control_.moveCursor(QTextCursor::Right);
+    ASSERT_GE(control_.currentCharFormat().fontWeight(), QFont::Bold);
+
+    TmsMessage message;
+    FillBody(message, "plain words");
+    ShowRtfBody(control_, message, DetectTextType(message));
+
+    const QTextCharFormat format = FormatOf(*control_.document(), "plain");
+    EXPECT_FALSE(format.hasProperty(QTextFormat::FontFamilies));
+    EXPECT_FALSE(format.hasProperty(QTextFormat::FontPointSize));
+    EXPECT_LT(format.fontWeight(), QFont::Bold);
 }
 
 TEST_F(TextFormatsTest, ShowHtmlBodyFillsTheViewerAndTheRichTextControl)
