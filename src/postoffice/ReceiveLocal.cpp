@@ -268,7 +268,19 @@ bool TReceiveWorkflow::AddMailFileRow(const std::string& path, TmsMessage& messa
 
 void TReceiveWorkflow::ClearList()
 {
+    // An emptied server list has nothing left to transfer: the session it kept open ends, so
+    // the program is offline again and another set may be chosen.
+    if (serverListWaiting_ && mail_.POPClient.Connected()) {
+        try {
+            QuitSession();
+        } catch (const Exception& error) {
+            state_.SessionLog.Add(ErrorText(error));
+            mail_.POPClient.Disconnect();
+        }
+    }
+    loggedIn_ = false;
     Rows.clear();
+    StatePictures = false;
     SetServerListWaiting(false);
 }
 
@@ -359,13 +371,29 @@ void TReceiveWorkflow::OpenRow(int row)
         window_.SwitchView(vmShow);
 }
 
-void TReceiveWorkflow::ShowHeader()
+void TReceiveWorkflow::ShowHeader(int row)
 {
+    // The picked row's own header: the message object holds whichever header was fetched or
+    // shown last, which after sorting is seldom the row's.
+    std::vector<std::string> lines = mail_.MessageMail.Headers();
+    std::string file = state_.CurrentMailFile;
+    if (row >= 0 && static_cast<std::size_t>(row) < Rows.size()) {
+        const TReceiveRow& picked = Rows[static_cast<std::size_t>(row)];
+        file = picked.FileName;
+        if (file.empty()) {
+            lines = picked.HeaderLines;
+        } else {
+            TListingReader reader;
+            TmsMessage message;
+            message.LoadFromBytes(reader.Read(file));
+            lines = message.Headers();
+        }
+    }
     std::string text;
-    for (const std::string& line : mail_.MessageMail.Headers())
+    for (const std::string& line : lines)
         text += line + "\n";
     text += "........................................\n";
-    text += "eMail file: " + state_.CurrentMailFile;
+    text += "eMail file: " + file;
     dialogs_.ShowText("eMail Header", text);
 }
 

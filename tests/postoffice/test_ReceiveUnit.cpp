@@ -219,11 +219,11 @@ TEST_F(ReceiveViewTest, ListsAServersMessagesAndSetsTheirModes)
         EXPECT_EQ(style, form->ListStyle());
     }
 
-    // Emptying the list ends the waiting server list; the session then ends at QUIT.
+    // Emptying the list ends the waiting server list and the session it kept open, at QUIT.
     Find<QAction>("ActInListClear")->trigger();
     EXPECT_EQ(0, Model().rowCount());
     EXPECT_FALSE(Enabled("ActInListTransfer"));
-    mail->POPClient.Quit();
+    EXPECT_FALSE(mail->POPClient.Connected());
     ASSERT_TRUE(server.Wait());
     EXPECT_EQ(std::vector<std::string>{}, server.Errors());
 }
