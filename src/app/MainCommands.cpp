@@ -125,7 +125,7 @@ void TFormMain::CreateMenu()
 
 void TFormMain::UpdateIdleState()
 {
-    const bool otherEntry = !(resources_ && resources_->Online);
+    const bool otherEntry = !(resources_ && resources_->Online) && !sessionLocked_;
     actOtherEntry_->setEnabled(otherEntry);
     btnOtherCon_->setEnabled(otherEntry);
 }
