@@ -427,6 +427,7 @@ void TMsgViewDlg::ClearDisplay()
     listViewAttach_->hide();
     bodyStack_->setCurrentWidget(richEditMailView_);
     mail_.MessageMail.Clear();
+    writtenAttachments_.clear();
     currentTextType_ = 0;
     UpdateActions();
 }
@@ -434,6 +435,10 @@ void TMsgViewDlg::ClearDisplay()
 void TMsgViewDlg::ShowCurrentMessage()
 {
     const std::string file = state_.CurrentMailFile;
+    // After a reply the program-wide file is the draft handed to the outgoing view; shown
+    // here it would pass for a received message.
+    if (IsReplyDraft(file, DataRoot()))
+        return;
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
         caption_->setText(Shown(NotFoundCaption(file)));
@@ -533,6 +538,7 @@ bool TMsgViewDlg::ShowAttachments()
             return false;
         }
         message.SaveAttachment(i, folder);
+        writtenAttachments_.push_back(folder + SafeFileName(name));
         auto* row = new QListWidgetItem(Shown(name), listViewAttach_);
         row->setData(Qt::UserRole, QByteArray::fromStdString(name));
         const QIcon icon = AssociatedIcon(folder + SafeFileName(name));
