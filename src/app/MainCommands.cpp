@@ -171,6 +171,9 @@ void TFormMain::OtherEntryCommand()
 
 void TFormMain::ActivateSet(const std::string& name)
 {
+    // Another set's server under a running list or transfer would mix two mailboxes.
+    if (sessionLocked_)
+        return;
     state_.Prog.DFUIniName = name;
     const std::string path = FindSetFile(DataRoot(), name);
     if (path.empty())

@@ -18,6 +18,7 @@
 #include "app/DisplayText.h"
 #include "app/MainUnit.h"
 #include "app/MsgLabel.h"
+#include "app/ToolWinSets.h"
 #include "session/MailUnit.h"
 #include "session/ResourceUnit.h"
 
@@ -148,6 +149,8 @@ void TFormMain::LockForSession(bool locked)
     // message object, the clients or the rows from under it; Stop, Hang-up, the log and End
     // stay.
     outlookBar_->setEnabled(!locked);
+    if (locked)
+        toolWinSets_->hide();
     cbAutoDial_->setEnabled(!locked && autoDialWanted_);
     for (const char* name : {"MMView", "MMTextFormat", "MMSettings"})
         if (QMenu* menu = menuBar()->findChild<QMenu*>(name))

@@ -461,7 +461,7 @@ void TMsgViewDlg::ShowCurrentMessage()
             return;
     } catch (const Exception& e) {
         window_.SetBusyCursor(false);
-        dialogs_.MessageDlg(e.Message(), mtError, mbOK);
+        dialogs_.MessageDlg(ErrorText(e), mtError, mbOK);
     }
     QWidget* body = currentTextType_ == 2 ? static_cast<QWidget*>(htmlViewer_) : richEditMailView_;
     bodyStack_->setCurrentWidget(body);

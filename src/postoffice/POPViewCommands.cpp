@@ -159,7 +159,7 @@ void TMsgViewDlg::ReplyExecute(int tag)
     try {
         message.SaveToFile(replyFile);
     } catch (const Exception& e) {
-        dialogs_.MessageDlg(e.Message(), mtError, mbOK);
+        dialogs_.MessageDlg(ErrorText(e), mtError, mbOK);
         return;
     }
     state_.CurrentMailFile = replyFile;
@@ -266,7 +266,7 @@ void TMsgViewDlg::DeleteAttachment()
         ReplaceFileAtomically(state_.CurrentMailFile, text.Bytes());
     } catch (const Exception& e) {
         // The attachment is gone from the view either way; the file keeps it.
-        window_.SetStatusPanel(spMessage, e.Message());
+        window_.SetStatusPanel(spMessage, ErrorText(e));
     }
     listViewAttach_->setVisible(listViewAttach_->count() > 0);
     UpdateActions();

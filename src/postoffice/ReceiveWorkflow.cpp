@@ -217,11 +217,12 @@ void TReceiveWorkflow::ShowListFailure()
 
 bool TReceiveWorkflow::CollectAll()
 {
-    if (!SwitchReceiveConnection(true))
-        return false;
     bool done = false;
     {
         TSessionStep step(*this);
+        // A dial runs inside the step, so Stop can end it as well.
+        if (!SwitchReceiveConnection(true))
+            return false;
         try {
             ListServerMail(true);
             done = !listFailed_ && !stopped_;
