@@ -212,6 +212,7 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
     }
     if (paths.empty())
         return;
+    EndWaitingList();
     StatePictures = false;
     ReportStyle();
     Rows.clear();
@@ -266,19 +267,26 @@ bool TReceiveWorkflow::AddMailFileRow(const std::string& path, TmsMessage& messa
     }
 }
 
-void TReceiveWorkflow::ClearList()
+void TReceiveWorkflow::EndWaitingList()
 {
-    // An emptied server list has nothing left to transfer: the session it kept open ends, so
-    // the program is offline again and another set may be chosen.
-    if (serverListWaiting_ && mail_.POPClient.Connected()) {
+    // An emptied or replaced server list has nothing left to transfer: the session it kept
+    // open ends, so the program is offline again and another set may be chosen. Nothing was
+    // marked for deletion in it.
+    if (serverListWaiting_ && !StepRunning() && mail_.POPClient.Connected()) {
         try {
             QuitSession();
         } catch (const Exception& error) {
             state_.SessionLog.Add(ErrorText(error));
             mail_.POPClient.Disconnect();
         }
+        loggedIn_ = false;
     }
-    loggedIn_ = false;
+    serverListWaiting_ = false;
+}
+
+void TReceiveWorkflow::ClearList()
+{
+    EndWaitingList();
     Rows.clear();
     StatePictures = false;
     SetServerListWaiting(false);
@@ -288,6 +296,7 @@ void TReceiveWorkflow::ReloadPostoffice()
 {
     store_.ListPostoffice();
     if (store_.IncomingList.empty()) {
+        EndWaitingList();
         Rows.clear();
         Changed();
         return;
@@ -329,6 +338,7 @@ void TReceiveWorkflow::PerformOpenMode(bool visible)
         if (!visible || files == Rows.size())
             break;
         if (files == 0) {
+            EndWaitingList();
             Rows.clear();
             Changed();
         } else if (!state_.FirstShow

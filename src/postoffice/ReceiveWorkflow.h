@@ -119,6 +119,8 @@ private:
     void AddFiledRow(const std::string& path, const std::string& text);
     // Shows the rows of the files filed by the transfer, as ShowMailFiles would show them.
     void ShowFiledRows();
+    // Ends the session a waiting server list kept open (with QUIT) when the list goes.
+    void EndWaitingList();
     // Raises EmsCanceledError once Stop or Hang-up asked the running step to end.
     void CheckStop();
     // After Stop or Hang-up ended a command: the session ends without QUIT, server rows give

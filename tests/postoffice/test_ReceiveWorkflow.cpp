@@ -703,9 +703,16 @@ TEST_P(ReceiveStopTest, StopEndsTheSessionWithoutQuitAndFilesNoHalfMessage)
 INSTANTIATE_TEST_SUITE_P(Steps, ReceiveStopTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Transfer" : "List"; });
 
-// "Empty list" ends the session a list left open, with QUIT: nothing was deleted in it.
-TEST_F(ReceiveWorkflowTest, EmptyingAWaitingListEndsItsSession)
+// "Empty list", or the Postoffice shown in its place, ends the session a list left open,
+// with QUIT (nothing was deleted in it), and "List transfer" has nothing left to act on.
+enum class ListGoes { Emptied, ReplacedByThePostoffice, ReplacedByNothing };
+
+class ReceiveListGoesTest : public ReceiveWorkflowTest, public testing::WithParamInterface<ListGoes> {};
+
+TEST_P(ReceiveListGoesTest, AWaitingListThatGoesEndsItsSession)
 {
+    if (GetParam() == ListGoes::ReplacedByThePostoffice)
+        WriteFile(fs::path(PostofficeFolder()) / "E1.eml", "Subject: filed\r\n\r\nbody\r\n");
     const std::vector<std::string> messages = {Message("a@example.org", "One")};
     nettest::FakeServer server;
     Login(server, messages);
@@ -717,13 +724,27 @@ TEST_F(ReceiveWorkflowTest, EmptyingAWaitingListEndsItsSession)
     flow->GetList();
     ASSERT_TRUE(flow->ServerListWaiting());
     ASSERT_TRUE(mail->POPClient.Connected());
-    flow->ClearList();
+    if (GetParam() == ListGoes::Emptied)
+        flow->ClearList();
+    else
+        flow->ReloadPostoffice();
 
     ExpectServerDone(server);
     EXPECT_FALSE(mail->POPClient.Connected());
     EXPECT_FALSE(resources->Online);
-    EXPECT_TRUE(flow->Rows.empty());
+    EXPECT_FALSE(flow->ServerListWaiting());
+    EXPECT_FALSE(flow->StatePictures && !flow->Rows.empty());
+    EXPECT_EQ(GetParam() == ListGoes::ReplacedByThePostoffice ? 1u : 0u, flow->Rows.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReceiveListGoesTest,
+                         testing::Values(ListGoes::Emptied, ListGoes::ReplacedByThePostoffice,
+                                         ListGoes::ReplacedByNothing),
+                         [](const testing::TestParamInfo<ListGoes>& info) {
+                             return info.param == ListGoes::Emptied                   ? std::string("Emptied")
+                                    : info.param == ListGoes::ReplacedByThePostoffice ? std::string("ReplacedByThePostoffice")
+                                                                                       : std::string("ReplacedByNothing");
+                         });
 
 // A server that goes away between two messages leaves an empty reply; the error still has
 // a text to show.
