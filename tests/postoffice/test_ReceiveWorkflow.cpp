@@ -759,14 +759,21 @@ TEST_F(ReceiveWorkflowTest, AServerGoneBetweenMessagesGivesAnErrorWithItsText)
     server.Start();
     PointAt(server);
 
+    std::string raised = "nothing raised";
     std::string shown;
     try {
         flow->CollectAll();
     } catch (const Exception& error) {
+        raised = error.Message();
         shown = ErrorText(error);
     }
     ASSERT_TRUE(server.Wait());
+    EXPECT_NE("nothing raised", raised);
     EXPECT_FALSE(shown.empty());
+    // The closed connection reads as an empty reply, whose error has no text of its own.
+    if (raised.empty()) {
+        EXPECT_EQ("The server sent no reply: the connection was closed", shown);
+    }
     EXPECT_EQ(std::vector<std::string>{messages[0]}, FiledTexts());
 }
 
