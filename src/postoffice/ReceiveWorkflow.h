@@ -71,9 +71,8 @@ public:
 
     // The message count the last list step found at the server.
     long ServerCount() const { return serverCount_; }
-    // Whether the last list step could not log in, and why.
+    // Whether the last list step could not log in.
     bool ListFailed() const { return listFailed_; }
-    const std::string& ListError() const { return listError_; }
     // Whether Stop or Hang-up ended the last command.
     bool Stopped() const { return stopped_; }
     // Retrieved messages of the last transfer.
