@@ -125,7 +125,7 @@ void TFormMain::CreateMenu()
 
 void TFormMain::UpdateIdleState()
 {
-    const bool otherEntry = !(resources_ && resources_->Online);
+    const bool otherEntry = !(resources_ && resources_->Online) && !sessionLocked_;
     actOtherEntry_->setEnabled(otherEntry);
     btnOtherCon_->setEnabled(otherEntry);
 }
@@ -171,6 +171,9 @@ void TFormMain::OtherEntryCommand()
 
 void TFormMain::ActivateSet(const std::string& name)
 {
+    // Another set's server under a running list or transfer would mix two mailboxes.
+    if (sessionLocked_)
+        return;
     state_.Prog.DFUIniName = name;
     const std::string path = FindSetFile(DataRoot(), name);
     if (path.empty())

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -16,6 +18,7 @@
 #include "app/DisplayText.h"
 #include "app/MainUnit.h"
 #include "app/MsgLabel.h"
+#include "app/ToolWinSets.h"
 #include "session/MailUnit.h"
 #include "session/ResourceUnit.h"
 
@@ -50,6 +53,7 @@ void TFormMain::OutlookGroupChanged(int index)
 void TFormMain::ShowDialButton(const char* caption, int glyph, const char* colour)
 {
     dialGlyph_ = glyph;
+    btnDial_->setEnabled(DialButtonEnabled());
     btnDial_->setText(caption);
     btnDial_->setProperty("glyph", glyph);
     btnDial_->setStyleSheet(QString("QPushButton { border-radius: 14px; background: #203050; color: %1;"
@@ -88,6 +92,7 @@ void TFormMain::SetConnectionDisplay(int state)
         btnDial_->show();
         break;
     case cdSessionEnded:
+        LockForSession(false);
         RestoreCursor();
         btnStopp_->hide();
         btnDial_->show();
@@ -103,9 +108,16 @@ void TFormMain::SetConnectionDisplay(int state)
         btnStopp_->show();
         if (resources_)
             resources_->Busy = true;
+        LockForSession(true);
         break;
     default:
         break;
+    }
+    // The connection going online or offline inside a running step leaves Stop in place:
+    // the step still runs until it ends (state 8) and must stay stoppable.
+    if (sessionLocked_ && (state == cdOffline || state == cdOfflineKeepProgress || state == cdOnline)) {
+        btnDial_->hide();
+        btnStopp_->show();
     }
     UpdateIdleState();
 }
@@ -118,14 +130,44 @@ void TFormMain::ShowStopButton()
 
 void TFormMain::SetDialControlsEnabled(bool enabled)
 {
-    btnDial_->setEnabled(enabled);
-    btnStopp_->setEnabled(enabled);
+    dialControlsEnabled_ = enabled;
+    // Stop is shown only while something runs, and what runs can be stopped on every set.
+    btnStopp_->setEnabled(true);
+    btnDial_->setEnabled(DialButtonEnabled());
+}
+
+bool TFormMain::DialButtonEnabled() const
+{
+    // "Hang-up" of a LAN set ends its open mail sessions; dialling stays a dial-up matter.
+    return dialControlsEnabled_ || dialGlyph_ == 1;
+}
+
+void TFormMain::LockForSession(bool locked)
+{
+    sessionLocked_ = locked;
+    // Switching views, sets or settings under a running list or transfer would pull the
+    // message object, the clients or the rows from under it; Stop, Hang-up, the log and End
+    // stay.
+    outlookBar_->setEnabled(!locked);
+    if (locked)
+        toolWinSets_->hide();
+    cbAutoDial_->setEnabled(!locked && autoDialWanted_);
+    for (const char* name : {"MMView", "MMTextFormat", "MMSettings"})
+        if (QMenu* menu = menuBar()->findChild<QMenu*>(name))
+            menu->menuAction()->setEnabled(!locked);
+    if (QAction* edit = findChild<QAction*>("MIEditEntry"))
+        edit->setEnabled(!locked);
+    UpdateIdleState();
 }
 
 bool TFormMain::AutoDialChecked() const { return cbAutoDial_->isChecked(); }
 void TFormMain::SetAutoDialChecked(bool checked) { cbAutoDial_->setChecked(checked); }
-bool TFormMain::AutoDialEnabled() const { return cbAutoDial_->isEnabled(); }
-void TFormMain::SetAutoDialEnabled(bool enabled) { cbAutoDial_->setEnabled(enabled); }
+bool TFormMain::AutoDialEnabled() const { return autoDialWanted_; }
+void TFormMain::SetAutoDialEnabled(bool enabled)
+{
+    autoDialWanted_ = enabled;
+    cbAutoDial_->setEnabled(enabled && !sessionLocked_);
+}
 
 void TFormMain::SetControlPanelVisible(bool visible)
 {

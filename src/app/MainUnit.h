@@ -123,6 +123,9 @@ private:
 
     // The views and the connection display, MainPort.cpp
     void ShowDialButton(const char* caption, int glyph, const char* colour);
+    bool DialButtonEnabled() const;
+    // Locks what may not run beside a running session step (connection display 9 until 8).
+    void LockForSession(bool locked);
     void RestoreCursor();
     void OutlookGroupChanged(int index);
 
@@ -174,6 +177,9 @@ private:
     QWidget* splash_ = nullptr;
 
     int dialGlyph_ = 0;
+    bool dialControlsEnabled_ = true;
+    bool autoDialWanted_ = true;
+    bool sessionLocked_ = false;
     bool busyCursor_ = false;
     bool shown_ = false;
     bool switching_ = false;

@@ -416,6 +416,7 @@ void TMsgViewDlg::ClearDisplay()
     listViewAttach_->hide();
     bodyStack_->setCurrentWidget(richEditMailView_);
     mail_.MessageMail.Clear();
+    writtenAttachments_.clear();
     currentTextType_ = 0;
     UpdateActions();
 }
@@ -423,6 +424,10 @@ void TMsgViewDlg::ClearDisplay()
 void TMsgViewDlg::ShowCurrentMessage()
 {
     const std::string file = state_.CurrentMailFile;
+    // After a reply the program-wide file is the draft handed to the outgoing view; shown
+    // here it would pass for a received message.
+    if (IsReplyDraft(file, DataRoot()))
+        return;
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
         caption_->setText(Shown(NotFoundCaption(file)));
@@ -445,7 +450,7 @@ void TMsgViewDlg::ShowCurrentMessage()
             return;
     } catch (const Exception& e) {
         window_.SetBusyCursor(false);
-        dialogs_.MessageDlg(e.Message(), mtError, mbOK);
+        dialogs_.MessageDlg(ErrorText(e), mtError, mbOK);
     }
     QWidget* body = currentTextType_ == 2 ? static_cast<QWidget*>(htmlViewer_) : richEditMailView_;
     bodyStack_->setCurrentWidget(body);
@@ -522,6 +527,7 @@ bool TMsgViewDlg::ShowAttachments()
             return false;
         }
         message.SaveAttachment(i, folder);
+        writtenAttachments_.push_back(folder + SafeFileName(name));
         auto* row = new QListWidgetItem(Shown(name), listViewAttach_);
         row->setData(Qt::UserRole, QByteArray::fromStdString(name));
         const QIcon icon = AssociatedIcon(folder + SafeFileName(name));

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QTextBrowser>
 #include <QWidget>
@@ -134,6 +135,9 @@ private:
     TMailStore& store_;
     TMsgViewHost host_;
     int currentTextType_ = 0;
+    // The attachment files that showing the current message wrote, removed with it when the
+    // quarantine destroys it.
+    std::vector<std::string> writtenAttachments_;
 
     QLabel* caption_ = nullptr;
     QComboBox* editTo_ = nullptr;

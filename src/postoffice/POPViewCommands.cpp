@@ -9,6 +9,9 @@
 #include <QUrl>
 
 #include "mime/msExceptions.h"
+#include "mime/msHeaderWords.h"
+#include "mime/msStreams.h"
+#include "platform/AtomicFile.h"
 #include "mime/msSafeName.h"
 #include "platform/Folders.h"
 #include "platform/Shell.h"
@@ -60,6 +63,8 @@ void TMsgViewDlg::ActOpenBySpinExecute()
 
 void TMsgViewDlg::ActShowMailMoveExecute()
 {
+    if (IsReplyDraft(state_.CurrentMailFile, DataRoot()))
+        return;
     const auto folder = dialogs_.BrowseFolder("Move eMail", store_.LastMoveFolder());
     if (!folder || !FileExists(state_.CurrentMailFile))
         return;
@@ -77,7 +82,7 @@ void TMsgViewDlg::ActShowMailMoveExecute()
 
 void TMsgViewDlg::ActShowMailDelExecute()
 {
-    if (!FileExists(state_.CurrentMailFile))
+    if (!FileExists(state_.CurrentMailFile) || IsReplyDraft(state_.CurrentMailFile, DataRoot()))
         return;
     std::string error;
     if (!TrashMailFiles({state_.CurrentMailFile}, &error)) {
@@ -99,13 +104,20 @@ void TMsgViewDlg::ActShowMailHeaderExecute()
 
 void TMsgViewDlg::ActMoveToQuarExecute()
 {
+    const std::vector<std::string> written = writtenAttachments_;
     ClearDisplay();
     const std::string file = state_.CurrentMailFile;
-    if (!host_.OpenQuarantine || !host_.OpenQuarantine(file))
+    if (IsReplyDraft(file, DataRoot()) || !host_.OpenQuarantine || !host_.OpenQuarantine(file))
         return;
     std::error_code error;
     if (!fs::remove(file, error) && error)
         window_.SetStatusPanel(spMessage, error.message());
+    // What showing the message wrote goes with it: a destroyed message leaves no attachment
+    // behind to be opened by mistake.
+    for (const std::string& path : written) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
     store_.ListPostoffice();
 }
 
@@ -116,8 +128,14 @@ TStringList TMsgViewDlg::QuotedText() const
         return TextLines(richEditMailView_->toPlainText());
     case 2:
         return TextLines(htmlViewer_->toPlainText());
-    default:
-        return mail_.MessageMail.Body();
+    default: {
+        // The reply is UTF-8 throughout; the body's lines are in its own charset.
+        TStringList lines = mail_.MessageMail.Body();
+        const std::string& charset = mail_.MessageMail.BodyCharset();
+        for (std::string& line : lines)
+            line = charset.empty() ? ToUtf8(line) : ToUtf8(CharsetToUtf8(line, charset));
+        return lines;
+    }
     }
 }
 
@@ -141,7 +159,7 @@ void TMsgViewDlg::ReplyExecute(int tag)
     try {
         message.SaveToFile(replyFile);
     } catch (const Exception& e) {
-        dialogs_.MessageDlg(e.Message(), mtError, mbOK);
+        dialogs_.MessageDlg(ErrorText(e), mtError, mbOK);
         return;
     }
     state_.CurrentMailFile = replyFile;
@@ -241,10 +259,14 @@ void TMsgViewDlg::DeleteAttachment()
         }
     delete rows.front();
     try {
-        mail_.MessageMail.SaveToFile(state_.CurrentMailFile);
+        // Written beside the file and put in its place in one step: a failure leaves the file
+        // as it was, never truncated.
+        TmsMemoryStream text;
+        mail_.MessageMail.SaveToStream(text);
+        ReplaceFileAtomically(state_.CurrentMailFile, text.Bytes());
     } catch (const Exception& e) {
         // The attachment is gone from the view either way; the file keeps it.
-        window_.SetStatusPanel(spMessage, e.Message());
+        window_.SetStatusPanel(spMessage, ErrorText(e));
     }
     listViewAttach_->setVisible(listViewAttach_->count() > 0);
     UpdateActions();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "mime/msExceptions.h"
+#include "mime/msText.h"
 #include "mime/msaddred.h"
 #include "postoffice/ViewerRules.h"
 
@@ -176,13 +177,15 @@ TQuarDisplay QuarDisplay(const TmsMessage& message, const std::string& fileName,
     display.Header.push_back("Date: " + display.DateText);
     display.Body = message.Body();
 
+    // The letter is sent as UTF-8: every piece taken from the held message is made UTF-8 on
+    // its own, since a raw header may hold another 8-bit charset beside decoded words.
     display.Letter = {
-        "Please confirm by return mail, that the eMail with subject \"" + display.Subject +
-            "\", sent from your address [" + display.FromAddress + ", " + display.FromName + "] on [" +
-            display.DateHeader + "], with attachment(s) [" + display.AttachList +
+        "Please confirm by return mail, that the eMail with subject \"" + ToUtf8(display.Subject) +
+            "\", sent from your address [" + ToUtf8(display.FromAddress) + ", " + ToUtf8(display.FromName) +
+            "] on [" + ToUtf8(display.DateHeader) + "], with attachment(s) [" + ToUtf8(display.AttachList) +
             "] is submitted from you and that the attachment(s) are tested and without any virus.",
         " ",
-        "Thanks and Regards: " + display.EditTo,
+        "Thanks and Regards: " + ToUtf8(display.EditTo),
     };
     return display;
 }
@@ -193,8 +196,9 @@ void BuildQuestionMail(TmsMessage& mail, const TmsMessage& held, const TClientRe
     mail.SetContentType("text/plain");
     mail.Sender().SetAddress(client.MailAddress);
     mail.Sender().SetName(client.MailName);
-    mail.SetSubject("Question to: " + held.Subject());
+    mail.SetSubject("Question to: " + ToUtf8(held.Subject()));
     mail.SetBody(letter);
+    mail.SetBodyCharset("utf-8");
     mail.Recipients().AddAddress(held.Sender().Address(), held.Sender().Name());
 }
 
@@ -270,6 +274,12 @@ void TQuarRules::Report(const std::string& text) { Ask(text, mtError, mbOK); }
 
 bool TQuarRules::SendMail()
 {
+    // Without a held message there is no sender to ask, and an empty letter to "<>" would be
+    // reported as sent.
+    if (MessageQar.Sender().Address().empty()) {
+        Report(QuarNoSenderText);
+        return false;
+    }
     TmsMessage mail;
     std::string failure;
     if (OnBusy)

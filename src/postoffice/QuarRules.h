@@ -112,6 +112,10 @@ private:
     bool destroy_ = false;
 };
 
+// "&Send eMail" without a held message, or with one that names no sender.
+inline constexpr const char* QuarNoSenderText =
+    "No eMail with a sender address is held: there is nobody to ask, nothing was sent.";
+
 // The filter and default name of the save and reload choices.
 inline constexpr const char* QuarFileFilter = "eMail file (*.eml *.EML)";
 inline constexpr const char* QuarDefaultName = "Quarantine1.EML";

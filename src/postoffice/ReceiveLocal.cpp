@@ -212,6 +212,7 @@ void TReceiveWorkflow::ShowMailFiles(bool relist, const std::vector<std::string>
     }
     if (paths.empty())
         return;
+    EndWaitingList();
     StatePictures = false;
     ReportStyle();
     Rows.clear();
@@ -266,9 +267,28 @@ bool TReceiveWorkflow::AddMailFileRow(const std::string& path, TmsMessage& messa
     }
 }
 
+void TReceiveWorkflow::EndWaitingList()
+{
+    // An emptied or replaced server list has nothing left to transfer: the session it kept
+    // open ends, so the program is offline again and another set may be chosen. Nothing was
+    // marked for deletion in it.
+    if (serverListWaiting_ && !StepRunning() && mail_.POPClient.Connected()) {
+        try {
+            QuitSession();
+        } catch (const Exception& error) {
+            state_.SessionLog.Add(ErrorText(error));
+            mail_.POPClient.Disconnect();
+        }
+        loggedIn_ = false;
+    }
+    serverListWaiting_ = false;
+}
+
 void TReceiveWorkflow::ClearList()
 {
+    EndWaitingList();
     Rows.clear();
+    StatePictures = false;
     SetServerListWaiting(false);
 }
 
@@ -276,6 +296,7 @@ void TReceiveWorkflow::ReloadPostoffice()
 {
     store_.ListPostoffice();
     if (store_.IncomingList.empty()) {
+        EndWaitingList();
         Rows.clear();
         Changed();
         return;
@@ -327,6 +348,7 @@ void TReceiveWorkflow::PerformOpenMode(bool visible)
         if (!visible || files == Rows.size())
             break;
         if (files == 0) {
+            EndWaitingList();
             Rows.clear();
             Changed();
         } else if (!state_.FirstShow
@@ -374,13 +396,29 @@ void TReceiveWorkflow::OpenRow(int row)
         window_.SwitchView(vmShow);
 }
 
-void TReceiveWorkflow::ShowHeader()
+void TReceiveWorkflow::ShowHeader(int row)
 {
+    // The picked row's own header: the message object holds whichever header was fetched or
+    // shown last, which after sorting is seldom the row's.
+    std::vector<std::string> lines = mail_.MessageMail.Headers();
+    std::string file = state_.CurrentMailFile;
+    if (row >= 0 && static_cast<std::size_t>(row) < Rows.size()) {
+        const TReceiveRow& picked = Rows[static_cast<std::size_t>(row)];
+        file = picked.FileName;
+        if (file.empty()) {
+            lines = picked.HeaderLines;
+        } else {
+            TListingReader reader;
+            TmsMessage message;
+            message.LoadFromBytes(reader.Read(file));
+            lines = message.Headers();
+        }
+    }
     std::string text;
-    for (const std::string& line : mail_.MessageMail.Headers())
+    for (const std::string& line : lines)
         text += line + "\n";
     text += "........................................\n";
-    text += "eMail file: " + state_.CurrentMailFile;
+    text += "eMail file: " + file;
     dialogs_.ShowText("eMail Header", text);
 }
 

@@ -25,6 +25,8 @@ struct TReceiveRow {
     int Picture = 1;
     // The moment of Date, in milliseconds since 1970 (UTC), by which the list sorts.
     long long Moment = 0;
+    // The header lines a server row was listed with, for "eMail Header" on that row.
+    std::vector<std::string> HeaderLines;
 };
 
 // "!" low, "!!" normal, "!!!" high.

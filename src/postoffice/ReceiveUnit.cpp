@@ -198,6 +198,7 @@ TFormReceive::TFormReceive(TAppState& state, TMainWindowPort& window, TDialogs& 
     flow_.OnChanged = [this] { RowsChanged(); };
     flow_.OnRowChanged = [this](int row) { ShowRow(row); };
     flow_.OnReportStyle = [this] { SetListStyle(0); };
+    flow_.OnStepChanged = [this] { UpdateEnabling(); };
     UpdateEnabling();
 }
 
@@ -255,7 +256,11 @@ void TFormReceive::CreateControls()
         if (rows.size() == 1)
             Run([this, rows] { flow_.OpenRow(rows.front()); });
     });
-    connect(header, &QAction::triggered, this, [this] { Run([this] { flow_.ShowHeader(); }); });
+    connect(header, &QAction::triggered, this, [this] {
+        const std::vector<int> rows = SelectedRows();
+        if (rows.size() == 1)
+            Run([this, rows] { flow_.ShowHeader(rows.front()); });
+    });
     connect(remove, &QAction::triggered, this, [this] { Run([this] { flow_.DeleteRows(SelectedRows()); }); });
     connect(move, &QAction::triggered, this, [this] { Run([this] { flow_.MoveRows(SelectedRows()); }); });
     connect(clear, &QAction::triggered, this, [this] { flow_.ClearList(); });
@@ -304,8 +309,8 @@ void TFormReceive::CreateControls()
     selection_ = report_->selectionModel();
     icons_->setSelectionModel(selection_);
     connect(selection_, &QItemSelectionModel::selectionChanged, this, [this] { UpdateEnabling(); });
-    connect(report_, &QAbstractItemView::doubleClicked, this, [this] { DoubleClicked(); });
-    connect(icons_, &QAbstractItemView::doubleClicked, this, [this] { DoubleClicked(); });
+    connect(report_, &QAbstractItemView::doubleClicked, this, &TFormReceive::DoubleClicked);
+    connect(icons_, &QAbstractItemView::doubleClicked, this, &TFormReceive::DoubleClicked);
     views_ = new QStackedWidget(this);
     views_->addWidget(report_);
     views_->addWidget(icons_);
@@ -351,6 +356,9 @@ void TFormReceive::CreateControls()
     exclude_->setToolTip("Select excluding requirements");
     for (QComboBox* box : {include_, exclude_}) {
         box->setEditable(true);
+        // A typed text takes part as it stands; made an entry, its index would be stored and
+        // stand for nothing at the next start.
+        box->setInsertPolicy(QComboBox::NoInsert);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(8);
         box->installEventFilter(this);
@@ -439,7 +447,7 @@ void TFormReceive::Run(const std::function<void()>& command)
     try {
         command();
     } catch (const Exception& error) {
-        dialogs_.MessageDlg(error.Message(), mtError, mbOK);
+        dialogs_.MessageDlg(ErrorText(error), mtError, mbOK);
     } catch (const std::exception& error) {
         dialogs_.MessageDlg(error.what(), mtError, mbOK);
     }
@@ -464,9 +472,11 @@ void TFormReceive::AttachMainButtons(QAbstractButton* collectAll, QAbstractButto
             continue;
         QAction* action = findChild<QAction*>(link.action);
         connect(link.button, &QAbstractButton::clicked, action, &QAction::trigger);
-        link.button->setEnabled(true);
+        // The button is the action's: locked with it while a session step runs.
+        QAbstractButton* button = link.button;
+        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+        button->setEnabled(action->isEnabled());
     }
-    mainTransfer_ = listTransfer;
     UpdateEnabling();
 }
 
@@ -474,9 +484,14 @@ std::vector<int> TFormReceive::SelectedRows() const
 {
     std::vector<int> rows;
     for (const QModelIndex& index : selection_->selectedRows())
-        rows.push_back(sorted_->mapToSource(index).row());
+        rows.push_back(SourceRow(index));
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+int TFormReceive::SourceRow(const QModelIndex& index) const
+{
+    return sorted_->mapToSource(index).row();
 }
 
 void TFormReceive::ShowRow(int index)
@@ -497,22 +512,28 @@ void TFormReceive::UpdateEnabling()
     const std::vector<int> rows = SelectedRows();
     const std::size_t selected = rows.size();
     const bool files = flow_.FileRows(rows);
-    const bool waiting = flow_.ServerListWaiting();
+    // While a list or transfer runs, a command that touched the session or the rows would
+    // act under the running loop: only viewing the list stays.
+    const bool idle = !flow_.StepRunning();
+    const bool waiting = idle && flow_.ServerListWaiting();
     const auto enable = [this](const char* name, bool on) {
         if (QAction* action = findChild<QAction*>(name))
             action->setEnabled(on);
     };
-    enable("ActInMailHeader", selected == 1);
-    enable("ActShowMailOpenIt", selected == 1 && files);
-    enable("ActInMailDelete", files);
-    enable("ActInMailMove", files);
-    enable("ActInListClear", !flow_.Rows.empty());
+    enable("ActInMailGetAll", idle);
+    enable("ActInMailList", idle);
+    enable("ActInMailOpenLocal", idle);
+    enable("ActInMailHeader", idle && selected == 1);
+    enable("ActShowMailOpenIt", idle && selected == 1 && files);
+    enable("ActInMailDelete", idle && files);
+    enable("ActInMailMove", idle && files);
+    enable("ActInListClear", idle && !flow_.Rows.empty());
+    enable("ActReloadPO", idle);
+    enable("ActInMailPath", idle);
     enable("ActInListTransfer", waiting);
-    enable("ActSearchEML", static_cast<bool>(searchEML_));
+    enable("ActSearchEML", idle && static_cast<bool>(searchEML_));
     for (QToolButton* button : modeButtons_)
         button->setEnabled(waiting);
-    if (mainTransfer_)
-        mainTransfer_->setEnabled(waiting);
 }
 
 void TFormReceive::SetListStyle(int style)
@@ -523,12 +544,16 @@ void TFormReceive::SetListStyle(int style)
     icons_->setViewMode(listStyle_ == 1 ? QListView::IconMode : QListView::ListMode);
 }
 
-void TFormReceive::DoubleClicked()
+void TFormReceive::DoubleClicked(const QModelIndex& index)
 {
-    if (flow_.ServerListWaiting())
-        Run([this] { flow_.ShowHeader(); });
-    else if (QAction* open = findChild<QAction*>("ActShowMailOpenIt"))
+    if (flow_.StepRunning())
+        return;
+    if (flow_.ServerListWaiting()) {
+        const int row = SourceRow(index);
+        Run([this, row] { flow_.ShowHeader(row); });
+    } else if (QAction* open = findChild<QAction*>("ActShowMailOpenIt")) {
         open->trigger();
+    }
 }
 
 void TFormReceive::ChooseWorkingFolder()

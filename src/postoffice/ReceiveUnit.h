@@ -17,6 +17,7 @@ class QComboBox;
 class QItemSelectionModel;
 class QSortFilterProxyModel;
 class QListView;
+class QModelIndex;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
@@ -35,6 +36,9 @@ public:
 
     // Rows of the list that are selected, in list order.
     std::vector<int> SelectedRows() const;
+    // The workflow's row that a row of the (perhaps sorted) list shows; every command maps
+    // the rows the user picked through this.
+    int SourceRow(const QModelIndex& index) const;
     // 0 report, 1 large icons, 2 small icons.
     int ListStyle() const { return listStyle_; }
 
@@ -60,7 +64,7 @@ private:
     void UpdateEnabling();
     // Report, large icons or small icons.
     void SetListStyle(int style);
-    void DoubleClicked();
+    void DoubleClicked(const QModelIndex& index);
     void ChooseWorkingFolder();
 
     TAppState& state_;
@@ -76,7 +80,6 @@ private:
     QComboBox* exclude_ = nullptr;
     std::vector<QToolButton*> modeButtons_;
     std::vector<QAction*> actions_;
-    QAbstractButton* mainTransfer_ = nullptr;
     std::function<void()> searchEML_;
     int listStyle_ = 0;
     bool boxesFilled_ = false;

@@ -136,42 +136,158 @@ bool TReceiveWorkflow::SwitchReceiveConnection(bool open)
     return true;
 }
 
+namespace {
+
+// The message line after a list that could not log in: the reason stays in view until the
+// next command, where the Postoffice shown after it would otherwise leave only "No new eMail".
+std::string ListFailureText(const std::string& reason)
+{
+    return "Error when calling list: " + (reason.empty() ? std::string("See protocol") : reason);
+}
+
+const char* const kCancelledText = "Cancelled";
+
+}  // namespace
+
+// Marks a list or transfer as running for as long as it runs: the window shows Stop, and the
+// view locks what could touch the session or the rows.
+class TReceiveWorkflow::TSessionStep {
+public:
+    explicit TSessionStep(TReceiveWorkflow& flow) : flow_(flow)
+    {
+        if (flow_.stepDepth_++ > 0)
+            return;
+        flow_.stopped_ = false;
+        flow_.resources_.StopRequested = false;
+        flow_.resources_.Busy = true;
+        flow_.window_.SetConnectionDisplay(cdSessionRunning);
+        if (flow_.OnStepChanged)
+            flow_.OnStepChanged();
+    }
+    ~TSessionStep()
+    {
+        if (--flow_.stepDepth_ > 0)
+            return;
+        flow_.resources_.Busy = false;
+        flow_.resources_.StopRequested = false;
+        // The listed total stays for the transfer that follows a list.
+        const std::int32_t total = flow_.mail_.TotalBytes;
+        flow_.window_.SetConnectionDisplay(cdSessionEnded);
+        flow_.mail_.TotalBytes = total;
+        if (flow_.OnStepChanged)
+            flow_.OnStepChanged();
+    }
+    TSessionStep(const TSessionStep&) = delete;
+    TSessionStep& operator=(const TSessionStep&) = delete;
+
+private:
+    TReceiveWorkflow& flow_;
+};
+
+void TReceiveWorkflow::CheckStop()
+{
+    if (resources_.StopRequested)
+        throw EmsCanceledError();
+}
+
+void TReceiveWorkflow::AfterStop()
+{
+    stopped_ = true;
+    loggedIn_ = false;
+    // Stopped inside an answer, the session is out of step: it ends without QUIT, so the
+    // server deletes nothing.
+    if (mail_.POPClient.Connected())
+        mail_.POPClient.Disconnect();
+    if (StatePictures) {
+        // Server rows of a session that is gone stand for nothing any more.
+        Rows.clear();
+        StatePictures = false;
+        SetServerListWaiting(false);
+        ShowMailFiles(true, store_.IncomingList);
+    }
+    window_.SetMsgLabel(kCancelledText);
+}
+
+void TReceiveWorkflow::ShowListFailure()
+{
+    const std::string text = ListFailureText(listError_);
+    window_.SetMsgLabel(text);
+    window_.SetStatusPanel(spMessage, text);
+}
+
 bool TReceiveWorkflow::CollectAll()
 {
-    if (!SwitchReceiveConnection(true))
-        return false;
-    ListServerMail(true);
-    bool done = !listFailed_;
-    if (serverCount_ > 0)
-        done = TransferServerMail() && done;
+    bool done = false;
+    {
+        TSessionStep step(*this);
+        // A dial runs inside the step, so Stop can end it as well.
+        if (!SwitchReceiveConnection(true))
+            return false;
+        try {
+            ListServerMail(true);
+            done = !listFailed_ && !stopped_;
+            if (serverCount_ > 0)
+                done = TransferServerMail() && done;
+        } catch (const EmsCanceledError&) {
+            AfterStop();
+            done = false;
+        }
+    }
     SwitchReceiveConnection(false);
     SetServerListWaiting(false);
-    window_.SetMsgLabel(serverCount_ > 0 ? std::to_string(serverCount_) + " eMail processed" : "No new eMail");
+    if (stopped_)
+        window_.SetMsgLabel(kCancelledText);
+    else if (listFailed_)
+        ShowListFailure();
+    else
+        window_.SetMsgLabel(serverCount_ > 0 ? std::to_string(serverCount_) + " eMail processed" : "No new eMail");
     return done;
 }
 
 void TReceiveWorkflow::GetList()
 {
-    if (!resources_.OnLineDetect().Online() && !SwitchReceiveConnection(true))
-        return;
-    ListServerMail(true);
+    {
+        TSessionStep step(*this);
+        if (!resources_.OnLineDetect().Online() && !SwitchReceiveConnection(true))
+            return;
+        try {
+            ListServerMail(true);
+        } catch (const EmsCanceledError&) {
+            AfterStop();
+        }
+    }
     resources_.PlaySound(5);
-    if (serverCount_ >= 1)
+    if (serverCount_ >= 1 && !stopped_)
         SetServerListWaiting(true);
     else
         SwitchReceiveConnection(false);
-    window_.SetMsgLabel(serverCount_ >= 1 ? std::to_string(serverCount_) + " eMail waiting" : "No new eMail");
+    if (stopped_)
+        window_.SetMsgLabel(kCancelledText);
+    else if (listFailed_)
+        ShowListFailure();
+    else
+        window_.SetMsgLabel(serverCount_ >= 1 ? std::to_string(serverCount_) + " eMail waiting" : "No new eMail");
 }
 
 bool TReceiveWorkflow::ListTransfer()
 {
     SetServerListWaiting(false);
-    // Opening ends the session the list left open, so the transfer logs in again.
-    if (!resources_.Online && !SwitchReceiveConnection(true))
-        return false;
-    const bool done = TransferServerMail();
+    bool done = false;
+    {
+        TSessionStep step(*this);
+        // Opening ends the session the list left open, so the transfer logs in again.
+        if (!resources_.Online && !SwitchReceiveConnection(true))
+            return false;
+        try {
+            done = TransferServerMail();
+        } catch (const EmsCanceledError&) {
+            AfterStop();
+        }
+    }
     SwitchReceiveConnection(false);
     SetServerListWaiting(false);
+    if (stopped_)
+        window_.SetMsgLabel(kCancelledText);
     return done;
 }
 
@@ -180,12 +296,14 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
     TmsPOPClient& pop = mail_.POPClient;
     StatePictures = true;
     listFailed_ = false;
+    listError_.clear();
     mail_.ListingHeaders = true;
     Rows.clear();
     mail_.TotalBytes = 0;
     serverCount_ = 0;
     ReportStyle();
     Changed();
+    TSessionStep step(*this);
     {
         TBusyCursor busy(window_);
         bool listed = true;
@@ -195,12 +313,20 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
             resources_.ShowStatus(std::to_string(pop.MessageCount()) + "  eMail at: \"" + pop.Host() + "\"");
             resources_.msEstTimer().SetEnabled(false);
             window_.SetStatusPanel(spRemaining, "00:00:00");
+        } catch (const EmsCanceledError&) {
+            // Stop during the login: nothing was listed, and nothing failed.
+            listed = false;
+            stopped_ = true;
+            loggedIn_ = false;
+            if (pop.Connected())
+                pop.Disconnect();
         } catch (const Exception& error) {
             listed = false;
             listFailed_ = true;
+            listError_ = ErrorText(error);
             resources_.ShowStatus("Error when calling list\rSee protocol");
             // The protocol holds the server's side; the log keeps our reason beside it.
-            state_.SessionLog.Add(error.Message());
+            state_.SessionLog.Add(listError_);
             if (pop.Connected()) {
                 try {
                     QuitSession();
@@ -208,7 +334,10 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                     pop.Disconnect();
                 }
             }
-            resources_.ActionStop();
+            // A LAN set has no line to stop; its session has just ended.
+            if (!state_.Client.LANClient)
+                resources_.ActionStop();
+            resources_.StopRequested = false;
         }
         if (listed) {
             serverCount_ = pop.MessageCount();
@@ -216,28 +345,49 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                 resources_.ShowStatus("Postoffice is empty");
                 keepOpen = false;
             }
-            long requested = 0;
-            for (long i = 0; i < serverCount_; ++i) {
-                for (; requested < serverCount_ && requested < i + kListAhead; ++requested) {
-                    pop.RequestHeaders(requested);
-                    pop.RequestSize(requested);
+            try {
+                long requested = 0;
+                for (long i = 0; i < serverCount_; ++i) {
+                    CheckStop();
+                    for (; requested < serverCount_ && requested < i + kListAhead; ++requested) {
+                        pop.RequestHeaders(requested);
+                        pop.RequestSize(requested);
+                    }
+                    pop.SetCurrentMessage(i);
+                    pop.RetrieveHeaders();
+                    const long size = pop.GetSize();
+                    mail_.TotalBytes += static_cast<std::int32_t>(size);
+                    const int mode =
+                        InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
+                    Rows.push_back(ServerRow(mail_.MessageMail, SizeText(size), mode));
+                    Rows.back().HeaderLines = mail_.MessageMail.Headers();
+                    RowChanged(static_cast<int>(Rows.size()) - 1);
                 }
-                pop.SetCurrentMessage(i);
-                pop.RetrieveHeaders();
-                const long size = pop.GetSize();
-                mail_.TotalBytes += static_cast<std::int32_t>(size);
-                const int mode = InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
-                Rows.push_back(ServerRow(mail_.MessageMail, SizeText(size), mode));
-                RowChanged(static_cast<int>(Rows.size()) - 1);
+            } catch (const EmsCanceledError&) {
+                // A part of a list, of a session that is gone, stands for nothing.
+                stopped_ = true;
+                loggedIn_ = false;
+                if (pop.Connected())
+                    pop.Disconnect();
+                Rows.clear();
+                serverCount_ = 0;
+                mail_.TotalBytes = 0;
+                Changed();
             }
         }
         if (!keepOpen && SessionOpen())
             QuitSession();
     }
-    if (Rows.empty())
+    if (Rows.empty()) {
+        StatePictures = false;
         ShowMailFiles(true, store_.IncomingList);
-    else
+    } else {
         SetServerListWaiting(true);
+    }
+    if (listFailed_)
+        ShowListFailure();
+    else if (stopped_)
+        window_.SetMsgLabel(kCancelledText);
 }
 
 bool TReceiveWorkflow::RetrievesUnasked(const TReceiveRow& row) const
@@ -313,6 +463,7 @@ bool TReceiveWorkflow::TransferServerMail()
     mail_.LastMessageHandled = false;
     mail_.BytesDone = 0;
     mail_.ListingHeaders = false;
+    TSessionStep step(*this);
     TBusyCursor busy(window_);
     if (!SessionOpen()) {
         Login();
@@ -336,6 +487,7 @@ bool TReceiveWorkflow::TransferServerMail()
     TDetachedMessage detached(pop);
     try {
         for (long i = 0; i < count && static_cast<std::size_t>(i) < Rows.size(); ++i) {
+            CheckStop();
             RequestAhead(i);
             pop.SetCurrentMessage(i);
             TReceiveRow& row = Rows[i];

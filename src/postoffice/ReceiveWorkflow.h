@@ -44,8 +44,13 @@ public:
     std::function<void(int row)> OnRowChanged;
     // Called when the list goes back to report style (a server list or a new set of files).
     std::function<void()> OnReportStyle;
+    // Called when a session step starts or ends, so the view can lock its commands.
+    std::function<void()> OnStepChanged;
     // A listed server list waits for "List transfer" (which the mode buttons go with).
     bool ServerListWaiting() const { return serverListWaiting_; }
+    // A list or transfer step runs: only Stop and commands that touch neither the session
+    // nor the rows may run meanwhile.
+    bool StepRunning() const { return stepDepth_ > 0; }
 
     // "Collect all eMail". Whether the run completed: false when no password was given, the
     // list step failed or the transfer was refused; raises what the transfer raised.
@@ -68,6 +73,8 @@ public:
     long ServerCount() const { return serverCount_; }
     // Whether the last list step could not log in.
     bool ListFailed() const { return listFailed_; }
+    // Whether Stop or Hang-up ended the last command.
+    bool Stopped() const { return stopped_; }
     // Retrieved messages of the last transfer.
     int RetrievedCount() const { return retrieved_; }
 
@@ -93,11 +100,14 @@ public:
     // and moving act on files, never on the messages of a server list.
     bool FileRows(const std::vector<int>& rows) const;
     void OpenRow(int row);
-    void ShowHeader();
+    // "eMail Header" of row `row` (the header of the message object when it is no row).
+    void ShowHeader(int row);
     void DeleteRows(std::vector<int> rows);
     void MoveRows(std::vector<int> rows);
 
 private:
+    class TSessionStep;
+
     bool SessionOpen() const { return loggedIn_ && mail_.POPClient.Connected(); }
     void Login();
     void QuitSession();
@@ -111,6 +121,16 @@ private:
     void AddFiledRow(const std::string& path, const std::string& text);
     // Shows the rows of the files filed by the transfer, as ShowMailFiles would show them.
     void ShowFiledRows();
+    // Ends the session a waiting server list kept open (with QUIT) when the list goes.
+    void EndWaitingList();
+    // Raises EmsCanceledError once Stop or Hang-up asked the running step to end.
+    void CheckStop();
+    // After Stop or Hang-up ended a command: the session ends without QUIT, server rows give
+    // way to the Postoffice, and the message line says so.
+    void AfterStop();
+    // The message line and status panel after a failed list, which showing the Postoffice
+    // would otherwise overwrite.
+    void ShowListFailure();
     // The closing work of a transfer, also after `failure`; a failing QUIT becomes the failure
     // when there was none.
     void FinishTransfer(std::exception_ptr& failure);
@@ -129,6 +149,9 @@ private:
     bool serverListWaiting_ = false;
     bool loggedIn_ = false;
     bool listFailed_ = false;
+    std::string listError_;
+    bool stopped_ = false;
+    int stepDepth_ = 0;
     long serverCount_ = 0;
     int retrieved_ = 0;
     std::vector<TReceiveRow> filedRows_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mime/msText.h"
 #include "mime/msaddred.h"
 
 namespace {
@@ -124,7 +125,12 @@ void BuildReply(TmsMessage& message, int kind, const TReplyIdentity& me, const T
     TStringList block = ReplyTextBlock(kind, subject, me, quoted);
     if (kind == rkForward)
         return;
+    // The block is UTF-8 (the quoted text comes as the user saw it); a subject or a name
+    // taken over in another 8-bit charset is made UTF-8 too, so the label tells the truth.
+    for (std::string& line : block)
+        line = ToUtf8(line);
     message.SetBody(block);
+    message.SetBodyCharset("utf-8");
     // The quoted text is plain now, whatever the original was.
     message.SetContentType("text/plain");
 }

@@ -36,5 +36,6 @@ TStringList ReplyTextBlock(int kind, const std::string& subject, const TReplyIde
 // All of it on the message object: subject, recipients and, for replies, the body replaced
 // by the text block (a reply is plain text). A forward keeps its body and attachments.
 // Line breaks in the sender and the attachment names taken over become blanks as well.
-// `quoted` holds the text shown to the user, line by line.
+// `quoted` holds the text shown to the user, line by line, in UTF-8; the reply's body is
+// UTF-8 and labelled so.
 void BuildReply(TmsMessage& message, int kind, const TReplyIdentity& me, const TStringList& quoted);

@@ -212,3 +212,14 @@ bool IsProgramFile(const std::string& path)
     using std::filesystem::perms;
     return (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
 }
+
+bool IsReplyDraft(const std::string& path, const std::string& dataRoot)
+{
+    if (path.empty())
+        return false;
+    const std::filesystem::path draft = std::filesystem::path(dataRoot) / "Reply.EML";
+    std::error_code error;
+    if (std::filesystem::equivalent(path, draft, error))
+        return true;
+    return std::filesystem::path(path).lexically_normal() == draft.lexically_normal();
+}

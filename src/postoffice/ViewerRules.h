@@ -35,6 +35,10 @@ TDateTime ShownDate(const TmsHeaders& headers, const std::string& path);
 // be shown.
 std::string DateText(TDateTime date);
 
+// Whether `path` is the reply draft the view hands to the outgoing view ("Reply.EML" in
+// `dataRoot`): the display shows received and stored messages, never that draft.
+bool IsReplyDraft(const std::string& path, const std::string& dataRoot);
+
 // Attachments -------------------------------------------------------------------------------
 
 // The part of a file name from its last dot on (".exe"), empty without a dot.

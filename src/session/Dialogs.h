@@ -73,6 +73,12 @@ public:
     virtual void Beep() = 0;
 };
 
+class Exception;
+
+// The text to show for an error: its own, or, for the empty reply of a server that went
+// away, what happened; an error box is never empty.
+std::string ErrorText(const Exception& error);
+
 // Runs a command of a form; an error it raises is shown in an error box. Whether it ran
 // without one.
 bool RunShowingError(TDialogs& dialogs, const std::function<void()>& command);

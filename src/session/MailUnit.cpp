@@ -63,11 +63,21 @@ void TMailModule::SendConnection(bool open)
         return;
     TWaitTimer& wait = window_.TimerWaitSingle();
     wait.SetEnabled(true);
-    // Dial-up is only in use for a set that is not a LAN one (the controller sees to that).
-    if (resources_->UseDialUp)
-        resources_->ActionRASConnect();
-    else
-        resources_->ActionSockConnect();
-    while (!resources_->Online && wait.Enabled())
-        PumpEventsFor(20);
+    // While the connection opens, Stop cancels it: a client asked to QUIT in the middle of
+    // its connect would answer out of step.
+    const bool wasBusy = resources_->Busy;
+    resources_->Busy = true;
+    try {
+        // Dial-up is only in use for a set that is not a LAN one (the controller sees to that).
+        if (resources_->UseDialUp)
+            resources_->ActionRASConnect();
+        else
+            resources_->ActionSockConnect();
+        while (!resources_->Online && wait.Enabled())
+            PumpEventsFor(20);
+    } catch (...) {
+        resources_->Busy = wasBusy;
+        throw;
+    }
+    resources_->Busy = wasBusy;
 }

@@ -83,10 +83,49 @@ void TResources::ActionSockConnect()
         mail_.POPClient.Connect();
 }
 
+void TResources::EndMailSessions()
+{
+    for (TmsClientSocket* client : {static_cast<TmsClientSocket*>(&mail_.POPClient),
+                                    static_cast<TmsClientSocket*>(&mail_.SMTPClient)}) {
+        if (!client->Connected())
+            continue;
+        if (Busy) {
+            StopRequested = true;
+            client->Cancel();
+            continue;
+        }
+        try {
+            if (client == &mail_.POPClient)
+                mail_.POPClient.Quit();
+            else
+                mail_.SMTPClient.Quit();
+        } catch (const Exception& error) {
+            // The session is over either way; the log keeps why it did not end politely.
+            state_.SessionLog.Add(error.Message());
+            client->Disconnect();
+        }
+    }
+}
+
+void TResources::EndLanSessions()
+{
+    // Without a session there is nothing to end, and the commands stay inert.
+    if (!Busy && !mail_.POPClient.Connected() && !mail_.SMTPClient.Connected())
+        return;
+    window_.TimerWaitSingle().SetEnabled(false);
+    window_.TimerWaitMulti().SetEnabled(false);
+    if (Busy)
+        StopRequested = true;
+    EndMailSessions();
+    window_.SetConnectionDisplay(cdCancelled);
+}
+
 void TResources::ActionDisconnect()
 {
-    if (LanSet())
+    if (LanSet()) {
+        EndLanSessions();
         return;
+    }
     PlaySound(1);
     if (ExternalConnection)
         dialogs_.ShowMessage("Close external connection from external application!");
@@ -109,20 +148,21 @@ void TResources::ActionRASDisconnect()
 
 void TResources::ActionSockDisConnect()
 {
-    if (mail_.POPClient.Connected())
-        mail_.POPClient.Quit();
-    if (mail_.SMTPClient.Connected())
-        mail_.SMTPClient.Quit();
+    EndMailSessions();
     dialogs_.ShowMessage("Close active socket connection at status bar");
 }
 
 void TResources::ActionStop()
 {
-    if (LanSet())
+    if (LanSet()) {
+        EndLanSessions();
         return;
+    }
     PlaySound(9);
     window_.TimerWaitSingle().SetEnabled(false);
     window_.TimerWaitMulti().SetEnabled(false);
+    if (Busy)
+        StopRequested = true;
     if (UseDialUp)
         ActionRASStop();
     else

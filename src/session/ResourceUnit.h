@@ -38,7 +38,9 @@ public:
     bool ExternalConnection = false;
     bool RasConnected = false;
     bool DialError = false;
-    bool Busy = false;       // a session runs (connection display 9 until 8)
+    bool Busy = false;       // a session step runs (connection display 9 until 8)
+    // Set when Stop or Hang-up ended a running session step; the step ends at its next look.
+    bool StopRequested = false;
     bool UseDialUp = false;  // CBAutoDial checked and enabled
     double OnlineSince = 0;  // date value; 0 = not yet counting
     double EstimatedTotal = 0;
@@ -82,6 +84,12 @@ public:
 
 private:
     bool LanSet() const { return state_.Client.LANClient; }
+    // Ends the POP3 and SMTP sessions: a client inside a running step is cancelled, since
+    // QUIT in the middle of an answer would commit its deletions out of step; an idle one
+    // says QUIT.
+    void EndMailSessions();
+    // Stop and Hang-up of a LAN set: there is no line to hang up, only sessions to end.
+    void EndLanSessions();
     void StartTimerBeep();
     // The time online since OnlineSince, which the first call sets.
     void ShowOnlineTime();

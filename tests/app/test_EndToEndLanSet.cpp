@@ -1,5 +1,6 @@
-// The whole program window over a scripted dial-up service: with a LAN set active, the dial
-// and stop controls of the task bar and the connection menu change nothing; the same window
+// The whole program window over a scripted dial-up service: with a LAN set active and no
+// session open, the dial and stop controls of the task bar and the connection menu change
+// nothing; the same window
 // with a dial-up set dials, which shows that the controls are wired at all.
 #include <algorithm>
 #include <memory>
@@ -83,7 +84,8 @@ TEST_P(LanSetInTheWindow, DialAndStopControlsAreInertOnlyForALanSet)
     auto* autoDial = Find<QCheckBox>("CBAutoDial");
     ASSERT_TRUE(state_.Client.LANClient == lan);
     EXPECT_EQ(dial->isEnabled(), !lan);
-    EXPECT_EQ(stop->isEnabled(), !lan);
+    // Stop is shown only while something runs, and a LAN session can be stopped too.
+    EXPECT_TRUE(stop->isEnabled());
     EXPECT_EQ(autoDial->isEnabled(), !lan);
     EXPECT_EQ(autoDial->isChecked(), !lan);
 

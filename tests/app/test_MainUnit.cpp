@@ -270,7 +270,8 @@ TEST_F(MainWindowTest, ConnectionDisplayStates)
     TMailModule& mail = program_->MailModule();
 
     // Only a running session shows the hourglass; the offline and online states leave the
-    // cursor alone, the session's end and a cancel restore it.
+    // cursor alone, the session's end and a cancel restore it. Inside a running session the
+    // connection going on- or offline changes the dial button but leaves Stop shown.
     const struct {
         int state;
         bool dialShown;
@@ -281,9 +282,9 @@ TEST_F(MainWindowTest, ConnectionDisplayStates)
         bool hourglass;
     } cases[] = {
         {cdSessionRunning, false, nullptr, -1, 40, true, true},
-        {cdOffline, true, "Dial", 0, 0, true, true},
+        {cdOffline, false, "Dial", 0, 0, true, true},
         {cdSessionRunning, false, nullptr, -1, 40, true, true},
-        {cdOnline, true, "Hang-up", 1, 40, true, true},
+        {cdOnline, false, "Hang-up", 1, 40, true, true},
         {cdSessionEnded, true, "Hang-up", 1, 0, false, false},
         {cdOfflineKeepProgress, true, "Dial", 0, 40, false, false},
         {4, true, "Dial", 0, 40, false, false},

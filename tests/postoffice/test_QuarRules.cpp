@@ -462,3 +462,56 @@ TEST_F(QuarRulesTest, DamagedHeldFilesStillShow)
         EXPECT_THAT(rules.Display().Header.back(), testing::StartsWith("Date: "));
     }
 }
+
+// Without a held message (or with one that names no sender) there is nobody to ask: the send
+// is refused with a text that says so, and no server is ever contacted.
+TEST_F(QuarRulesTest, SendingWithoutASenderToAskIsRefused)
+{
+    const fs::path noSender = postoffice_ / "E1001.EML";
+    WriteFile(noSender, "To: alice@example.com\r\nSubject: Who?\r\n\r\ntext\r\n");
+    for (const std::string& file : {std::string(), noSender.string()}) {
+        SCOPED_TRACE(file);
+        dialogs_.Clear();
+        // Port 1: a connection attempt would fail and be reported as a sending failure.
+        state_.Client.SMTPPort = 1;
+        TQuarRules& rules = Rules(file);
+        rules.Activate();
+        EXPECT_FALSE(rules.SendMail());
+        EXPECT_THAT(dialogs_.Texts("MessageDlg"), ElementsAre(QuarNoSenderText));
+        EXPECT_FALSE(rules.SMTPClientSend.Connected());
+    }
+}
+
+// The letter is UTF-8 and labelled so, also when the held message mixes decoded words with
+// raw bytes of another charset.
+TEST_F(QuarRulesTest, TheLetterIsUtf8AndLabelledSo)
+{
+    WriteFile(held_, "From: \"M\xFCller\" <mueller@example.org>\r\n"
+                     "To: Alice A <alice@example.com>\r\n"
+                     "Subject: =?utf-8?Q?Gr=C3=BC=C3=9Fe?=\r\n"
+                     "Date: Mon, 5 Feb 2001 10:12:00 +0100 (Mitteleurop\xE4ische Zeit)\r\n"
+                     "\r\n"
+                     "Text.\r\n");
+    nettest::FakeServer smtp;
+    AcceptOneMessage(smtp, "alice@example.com", "mueller@example.org");
+    smtp.Start();
+    state_.Client.SMTPPort = smtp.Port();
+    TQuarRules& rules = Rules(held_.string());
+    rules.Activate();
+
+    EXPECT_TRUE(rules.SendMail());
+    ASSERT_TRUE(smtp.Wait());
+    ASSERT_EQ(smtp.Received().size(), 1u);
+    const std::string text = smtp.Received()[0];
+    TmsMessage sent;
+    sent.LoadFromBytes(text.substr(0, text.size() - 3));
+    EXPECT_EQ(sent.BodyCharset(), "utf-8");
+    EXPECT_EQ(sent.Subject(), "Question to: Gr\xC3\xBC\xC3\x9F" "e");
+    std::string body;
+    for (const std::string& line : sent.Body())
+        body += line + "\n";
+    EXPECT_TRUE(IsValidUtf8(body));
+    EXPECT_THAT(body, HasSubstr("subject \"Gr\xC3\xBC\xC3\x9F" "e\""));
+    EXPECT_THAT(body, HasSubstr("M\xC3\xBCller"));
+    EXPECT_THAT(body, HasSubstr("Mitteleurop\xC3\xA4ische"));
+}

@@ -10,6 +10,9 @@
 #include <QFocusEvent>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -22,6 +25,7 @@
 #include "PostofficeFiles.h"
 #include "ReceiveSessionTest.h"
 #include "platform/FakeDialUp.h"
+#include "mime/msPump.h"
 #include "platform/Folders.h"
 #include "platform/ProgramSettings.h"
 #include "platform/RegistrySettings.h"
@@ -56,6 +60,15 @@ protected:
         T* child = form->findChild<T*>(name);
         EXPECT_NE(child, nullptr) << name;
         return child;
+    }
+
+    void PointAt(int port)
+    {
+        mail->POPClient.SetHost("127.0.0.1");
+        mail->POPClient.SetPort(port);
+        mail->POPClient.SetUserName("tester");
+        mail->POPClient.SetPassword("secret");
+        mail->POPClient.SetTimeOut(10);
     }
 
     QAbstractItemModel& Model() const { return *Find<QTreeView>("ListViewReceive")->model(); }
@@ -250,11 +263,11 @@ TEST_F(ReceiveViewTest, ListsAServersMessagesAndSetsTheirModes)
         EXPECT_EQ(style, form->ListStyle());
     }
 
-    // Emptying the list ends the waiting server list; the session then ends at QUIT.
+    // Emptying the list ends the waiting server list and the session it kept open, at QUIT.
     Find<QAction>("ActInListClear")->trigger();
     EXPECT_EQ(0, Model().rowCount());
     EXPECT_FALSE(Enabled("ActInListTransfer"));
-    mail->POPClient.Quit();
+    EXPECT_FALSE(mail->POPClient.Connected());
     ASSERT_TRUE(server.Wait());
     EXPECT_EQ(std::vector<std::string>{}, server.Errors());
 }
@@ -382,6 +395,175 @@ TEST_F(ReceiveViewTest, LeavingABoxStoresItsEntryButNotATypedText)
     Find<QAction>("ActInListTransfer")->trigger();
     EXPECT_EQ(-1, form->Workflow().Requirements.IncludeIndex);
     EXPECT_EQ("invoice", form->Workflow().Requirements.IncludeText);
+}
+
+// A key as the keyboard sends it, so the box sees user input.
+void SendKey(QWidget* widget, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+// The server's answers for a list of these headers: login (STAT counting `count` messages,
+// all of them when 0), no capabilities, TOP and LIST.
+void ScriptList(nettest::FakeServer& server, const std::vector<std::string>& headers, bool quit, std::size_t count = 0)
+{
+    server.Send("+OK ready\r\n").Expect("USER tester").Send("+OK\r\n").Expect("PASS secret").Send("+OK\r\n");
+    server.Expect("STAT").Send("+OK " + std::to_string(count ? count : headers.size()) + " 9000\r\n").Expect("CAPA").Send("-ERR\r\n");
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        server.Expect("TOP " + number + " 1").Send("+OK\r\n" + headers[i] + "\r\n.\r\n");
+        server.Expect("LIST " + number).Send("+OK " + number + " " + std::to_string(1000 * (i + 1)) + "\r\n");
+    }
+    if (quit)
+        server.Expect("QUIT").Send("+OK\r\n");
+}
+
+// "eMail Header" and a double click show the header of the row the user picked, also in a
+// list sorted the other way round.
+TEST_F(ReceiveViewTest, HeaderShowsThePickedRowOfASortedList)
+{
+    const std::vector<std::string> headers = {"From: ann@example.org\r\nSubject: Alpha\r\n",
+                                              "From: bob@example.org\r\nSubject: Beta\r\n",
+                                              "From: cid@example.org\r\nSubject: Gamma\r\n"};
+    nettest::FakeServer server;
+    ScriptList(server, headers, true);
+    server.Start();
+    PointAt(server.Port());
+    state.OpenMode = omNone;
+    state.FirstShow = false;
+    Form().show();
+    Settle();
+    Find<QAction>("ActInMailList")->trigger();
+    ASSERT_EQ(3, Model().rowCount());
+
+    QTreeView* list = Find<QTreeView>("ListViewReceive");
+    list->sortByColumn(0, Qt::DescendingOrder);
+    ASSERT_EQ("Gamma", Cell(0, 0));
+    const struct {
+        int shownRow;
+        const char* sender;
+    } cases[] = {{0, "From: cid@example.org"}, {2, "From: ann@example.org"}, {1, "From: bob@example.org"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shownRow);
+        dialogs.Clear();
+        list->selectionModel()->select(Model().index(c.shownRow, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Find<QAction>("ActInMailHeader")->trigger();
+        emit list->doubleClicked(Model().index(c.shownRow, 1));
+        const std::vector<std::string> shown = dialogs.Texts("ShowText");
+        ASSERT_EQ(2u, shown.size());
+        for (const std::string& text : shown)
+            EXPECT_TRUE(text.starts_with(std::string(c.sender) + "\n")) << text;
+    }
+    form->Workflow().ClearList();
+    ASSERT_TRUE(server.Wait());
+    EXPECT_EQ(std::vector<std::string>{}, server.Errors());
+}
+
+// The same for local rows: the header read from the row's own file, and its file named.
+TEST_F(ReceiveViewTest, HeaderOfALocalRowComesFromItsFile)
+{
+    const fs::path folder = PostofficeFolder();
+    WriteFile(folder / "E1.eml", "From: ann@example.org\r\nSubject: beta\r\n\r\nx\r\n");
+    WriteFile(folder / "E2.eml", "From: bob@example.org\r\nSubject: Alpha\r\n\r\nx\r\n");
+    dialogs.Answer(mrYes);
+    Form().show();
+    Settle();
+    QTreeView* list = Find<QTreeView>("ListViewReceive");
+    list->sortByColumn(0, Qt::AscendingOrder);
+    ASSERT_EQ("Alpha", Cell(0, 0));
+    dialogs.Clear();
+    list->selectionModel()->select(Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Find<QAction>("ActInMailHeader")->trigger();
+    const std::vector<std::string> shown = dialogs.Texts("ShowText");
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_TRUE(shown[0].starts_with("From: bob@example.org\n")) << shown[0];
+    EXPECT_TRUE(shown[0].ends_with("eMail file: " + (folder / "E2.eml").string())) << shown[0];
+}
+
+// While a list runs, only Stop and what touches neither the session nor the rows can act:
+// a second "Collect all eMail" or "Empty list" under the running loop does nothing.
+TEST_F(ReceiveViewTest, ARunningListLocksTheCommandsUntilItEnds)
+{
+    nettest::FakeServer server;
+    // STAT promises two messages; the second header never ends.
+    ScriptList(server, {"From: ann@example.org\r\nSubject: First\r\n"}, false, 2);
+    server.Expect("TOP 2 1").Send("+OK\r\nFrom: b");
+    server.ExpectClosed();
+    server.Start();
+    PointAt(server.Port());
+    state.OpenMode = omNone;
+    state.FirstShow = false;
+    Form().show();
+    Settle();
+    SetPumpHook([] { QCoreApplication::processEvents(); });
+
+    std::vector<std::string> enabledDuring;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (Model().rowCount() != 1)
+            return;
+        watcher.stop();
+        // The view's own commands and buttons, not the helpers Qt adds to tool bars and boxes.
+        const auto own = [](const QObject* object) {
+            const QString name = object->objectName();
+            return !name.isEmpty() && !name.startsWith("qt_");
+        };
+        for (QAction* action : form->findChildren<QAction*>())
+            if (own(action) && action->isEnabled())
+                enabledDuring.push_back(action->objectName().toStdString());
+        for (QToolButton* button : form->findChildren<QToolButton*>())
+            if (own(button) && button->isEnabled())
+                enabledDuring.push_back(button->objectName().toStdString());
+        SaveScreenshot("FormReceive-ListRunning");
+        Find<QAction>("ActInMailGetAll")->trigger();
+        Find<QAction>("ActInListClear")->trigger();
+        emit Find<QTreeView>("ListViewReceive")->doubleClicked(Model().index(0, 0));
+        resources->ActionStop();
+    });
+    watcher.start();
+    Find<QAction>("ActInMailList")->trigger();
+    SetPumpHook(nullptr);
+
+    // Viewing the list stays possible.
+    EXPECT_EQ(std::vector<std::string>{"BtnListView"}, enabledDuring);
+    EXPECT_TRUE(dialogs.Calls().empty());
+    EXPECT_EQ("Cancelled", window.Label);
+    EXPECT_TRUE(Enabled("ActInMailGetAll"));
+    EXPECT_TRUE(Enabled("ActInMailList"));
+    EXPECT_FALSE(Enabled("ActInListTransfer"));
+    ASSERT_TRUE(server.Wait());
+    EXPECT_EQ(std::vector<std::string>{}, server.Errors());
+    EXPECT_EQ("", server.Unread());
+}
+
+// A text typed into a requirement box and confirmed with Enter takes part as it stands but
+// never becomes an entry whose index could be stored.
+TEST_F(ReceiveViewTest, ATypedRequirementIsNoEntry)
+{
+    Form().show();
+    Settle();
+    for (const char* name : {"DBCInclude", "DBCExclude"}) {
+        SCOPED_TRACE(name);
+        auto* box = Find<QComboBox>(name);
+        const int entries = box->count();
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        for (QChar c : QString("invoice"))
+            SendKey(box->lineEdit(), 0, QString(c));
+        SendKey(box->lineEdit(), Qt::Key_Return, "\r");
+        EXPECT_EQ(entries, box->count());
+        EXPECT_EQ("invoice", box->currentText().toStdString());
+        QFocusEvent leave(QEvent::FocusOut);
+        QCoreApplication::sendEvent(box, &leave);
+    }
+    EXPECT_EQ(0, state.Prog.InklIndex);
+    EXPECT_EQ(0, state.Prog.ExklIndex);
+    EXPECT_EQ(7, ReadRegistryInteger(BriskoRegistryKey, ProgramSettingsSection, "InklIndex", 7));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "../net/FakeServer.h"
@@ -13,6 +15,7 @@
 #include "PostofficeFiles.h"
 #include "ReceiveSessionTest.h"
 #include "mime/msExceptions.h"
+#include "mime/msPump.h"
 #include "platform/FakeDialUp.h"
 #include "platform/Folders.h"
 #include "postoffice/ReceiveWorkflow.h"
@@ -422,7 +425,9 @@ TEST_F(ReceiveWorkflowTest, AFailedLoginReportsTheListErrorAndShowsThePostoffice
 
     ExpectServerDone(server);
     EXPECT_TRUE(Logged("Error when calling list\rSee protocol"));
-    EXPECT_EQ("No new eMail", window.Label);
+    // The reason stays in the message line and the status panel after the Postoffice is shown.
+    EXPECT_EQ("Error when calling list: -ERR no", window.Label);
+    EXPECT_EQ("Error when calling list: -ERR no", window.StatusPanel(spMessage));
     ASSERT_EQ(1u, flow->Rows.size());
     EXPECT_EQ("waiting", flow->Rows[0].Subject);
     EXPECT_FALSE(flow->StatePictures);
@@ -621,6 +626,224 @@ TEST_F(ReceiveWorkflowTest, TheViewFollowsThePostofficeAgainAfterAnyHandOver)
     state.OpenMode = omLoadToSend;
     flow->PerformOpenMode(false);
     EXPECT_EQ(state.OpenMode, omLoadToSend);
+}
+
+// A list that cannot log in says why, in the message line and the status panel, and the
+// Postoffice shown after it does not overwrite that.
+enum class ListFailure { WrongPassword, RefusedConnection, NoServer };
+
+std::string FailureName(ListFailure failure)
+{
+    switch (failure) {
+    case ListFailure::WrongPassword: return "WrongPassword";
+    case ListFailure::RefusedConnection: return "RefusedConnection";
+    case ListFailure::NoServer: return "NoServer";
+    }
+    return "Unknown";
+}
+
+class ReceiveListFailureTest : public ReceiveWorkflowTest, public testing::WithParamInterface<ListFailure> {};
+
+TEST_P(ReceiveListFailureTest, TheReasonStaysInTheMessageLine)
+{
+    WriteFile(fs::path(PostofficeFolder()) / "E1.eml", "Subject: waiting\r\n\r\nbody\r\n");
+    std::unique_ptr<nettest::FakeServer> server = std::make_unique<nettest::FakeServer>();
+    std::string reason;
+    switch (GetParam()) {
+    case ListFailure::WrongPassword:
+        server->Send("+OK ready\r\n").Expect("USER tester").Send("+OK\r\n").Expect("PASS secret");
+        server->Send("-ERR [AUTH] Authentication failed.\r\n").Expect("QUIT").Send("+OK\r\n");
+        server->Start();
+        PointAt(*server);
+        reason = "-ERR [AUTH] Authentication failed.";
+        break;
+    case ListFailure::RefusedConnection:
+        // A port that nothing listens on any more.
+        PointAt(*server);
+        server.reset();
+        break;
+    case ListFailure::NoServer:
+        PointAt(*server);
+        server.reset();
+        mail->POPClient.SetHost("");
+        break;
+    }
+
+    EXPECT_FALSE(flow->CollectAll());
+    PumpEventsFor(100);
+
+    const std::string prefix = "Error when calling list: ";
+    ASSERT_TRUE(window.Label.starts_with(prefix)) << window.Label;
+    EXPECT_GT(window.Label.size(), prefix.size() + 3) << window.Label;
+    if (!reason.empty()) {
+        EXPECT_EQ(prefix + reason, window.Label);
+    }
+    EXPECT_EQ(window.Label, window.StatusPanel(spMessage));
+    EXPECT_TRUE(Logged(window.Label.substr(prefix.size())));
+    ASSERT_EQ(1u, flow->Rows.size());
+    EXPECT_EQ("waiting", flow->Rows[0].Subject);
+    if (server) {
+        ASSERT_TRUE(server->Wait());
+        EXPECT_EQ(std::vector<std::string>{}, server->Errors());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ReceiveListFailureTest,
+                         testing::Values(ListFailure::WrongPassword, ListFailure::RefusedConnection,
+                                         ListFailure::NoServer),
+                         [](const testing::TestParamInfo<ListFailure>& info) { return FailureName(info.param); });
+
+// Stop on a LAN set, pressed while the list or the transfer waits inside a server's answer:
+// the session ends without QUIT (so the server deletes nothing), the half-received message
+// is not filed, and the list shows the Postoffice.
+class ReceiveStopTest : public ReceiveWorkflowTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        ReceiveWorkflowTest::SetUp();
+        // As the program runs: the waits let the window's Stop act.
+        SetPumpHook([] { QCoreApplication::processEvents(); });
+    }
+    void TearDown() override
+    {
+        SetPumpHook(nullptr);
+        ReceiveWorkflowTest::TearDown();
+    }
+};
+
+TEST_P(ReceiveStopTest, StopEndsTheSessionWithoutQuitAndFilesNoHalfMessage)
+{
+    const bool receiving = GetParam();
+    state.Prog.RtrvMode = rmCollectDelete;
+    const std::vector<std::string> messages = {Message("a@example.org", "One"), Message("b@example.org", "Two")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    if (receiving) {
+        List(server, messages);
+        Retr(server, 1, messages[0]);
+        Dele(server, 1);
+        server.Expect("RETR 2").Send("+OK\r\n" + messages[1].substr(0, 20));
+    } else {
+        NoCapabilities(server);
+        server.Expect("TOP 1 1").Send("+OK\r\n" + Header(messages[0]) + "\r\n.\r\n");
+        server.Expect("LIST 1").Send("+OK 1 " + std::to_string(Size(messages[0])) + "\r\n");
+        server.Expect("TOP 2 1").Send("+OK\r\nFrom: b");
+    }
+    // Anything the client sends now (QUIT above all) is an error.
+    server.ExpectClosed();
+    server.Start();
+    PointAt(server);
+
+    // The user presses Stop once the step waits inside the last answer.
+    bool busyAtStop = false;
+    QTimer stopper;
+    stopper.setInterval(10);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        const bool waiting = receiving ? Logged("eMail received 2 from 2") : flow->Rows.size() == 1;
+        if (!waiting)
+            return;
+        stopper.stop();
+        busyAtStop = resources->Busy;
+        resources->ActionStop();
+    });
+    stopper.start();
+
+    EXPECT_FALSE(flow->CollectAll());
+
+    ASSERT_TRUE(server.Wait());
+    EXPECT_EQ(std::vector<std::string>{}, server.Errors());
+    EXPECT_EQ("", server.Unread());
+    EXPECT_TRUE(busyAtStop);
+    EXPECT_TRUE(flow->Stopped());
+    std::vector<std::string> filed;
+    for (const auto& entry : fs::directory_iterator(PostofficeFolder()))
+        filed.push_back(ReadFile(entry.path().string()));
+    EXPECT_EQ(receiving ? std::vector<std::string>{messages[0]} : std::vector<std::string>{}, filed);
+    EXPECT_EQ("Cancelled", window.Label);
+    EXPECT_FALSE(resources->Busy);
+    EXPECT_FALSE(mail->POPClient.Connected());
+    EXPECT_FALSE(flow->StatePictures);
+    EXPECT_FALSE(flow->StepRunning());
+    EXPECT_NE(std::find(window.DisplayStates.begin(), window.DisplayStates.end(), cdCancelled),
+              window.DisplayStates.end());
+    EXPECT_EQ(cdSessionEnded, window.DisplayStates.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ReceiveStopTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Transfer" : "List"; });
+
+// "Empty list", or the Postoffice shown in its place, ends the session a list left open,
+// with QUIT (nothing was deleted in it), and "List transfer" has nothing left to act on.
+enum class ListGoes { Emptied, ReplacedByThePostoffice, ReplacedByNothing };
+
+class ReceiveListGoesTest : public ReceiveWorkflowTest, public testing::WithParamInterface<ListGoes> {};
+
+TEST_P(ReceiveListGoesTest, AWaitingListThatGoesEndsItsSession)
+{
+    if (GetParam() == ListGoes::ReplacedByThePostoffice)
+        WriteFile(fs::path(PostofficeFolder()) / "E1.eml", "Subject: filed\r\n\r\nbody\r\n");
+    const std::vector<std::string> messages = {Message("a@example.org", "One")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    flow->GetList();
+    ASSERT_TRUE(flow->ServerListWaiting());
+    ASSERT_TRUE(mail->POPClient.Connected());
+    if (GetParam() == ListGoes::Emptied)
+        flow->ClearList();
+    else
+        flow->ReloadPostoffice();
+
+    ExpectServerDone(server);
+    EXPECT_FALSE(mail->POPClient.Connected());
+    EXPECT_FALSE(resources->Online);
+    EXPECT_FALSE(flow->ServerListWaiting());
+    EXPECT_FALSE(flow->StatePictures && !flow->Rows.empty());
+    EXPECT_EQ(GetParam() == ListGoes::ReplacedByThePostoffice ? 1u : 0u, flow->Rows.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReceiveListGoesTest,
+                         testing::Values(ListGoes::Emptied, ListGoes::ReplacedByThePostoffice,
+                                         ListGoes::ReplacedByNothing),
+                         [](const testing::TestParamInfo<ListGoes>& info) {
+                             return info.param == ListGoes::Emptied                   ? std::string("Emptied")
+                                    : info.param == ListGoes::ReplacedByThePostoffice ? std::string("ReplacedByThePostoffice")
+                                                                                       : std::string("ReplacedByNothing");
+                         });
+
+// A server that goes away between two messages leaves an empty reply; the error still has
+// a text to show.
+TEST_F(ReceiveWorkflowTest, AServerGoneBetweenMessagesGivesAnErrorWithItsText)
+{
+    const std::vector<std::string> messages = {Message("a@example.org", "One"), Message("b@example.org", "Two")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Retr(server, 1, messages[0]);
+    server.Expect("RETR 2").Close();
+    server.Start();
+    PointAt(server);
+
+    std::string raised = "nothing raised";
+    std::string shown;
+    try {
+        flow->CollectAll();
+    } catch (const Exception& error) {
+        raised = error.Message();
+        shown = ErrorText(error);
+    }
+    ASSERT_TRUE(server.Wait());
+    EXPECT_NE("nothing raised", raised);
+    EXPECT_FALSE(shown.empty());
+    // The closed connection reads as an empty reply, whose error has no text of its own.
+    if (raised.empty()) {
+        EXPECT_EQ("The server sent no reply: the connection was closed", shown);
+    }
+    EXPECT_EQ(std::vector<std::string>{messages[0]}, FiledTexts());
 }
 
 }  // namespace

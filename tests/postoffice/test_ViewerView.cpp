@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@
 #include <QTcpServer>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <sys/resource.h>
 
 #include "../TimeZone.h"
 #include "../platform/TestHome.h"
@@ -82,7 +85,7 @@ protected:
         host_.SpinValue = [this] { return spin_; };
         host_.OpenQuarantine = [this](const std::string& file) {
             quarantined_.push_back(file);
-            return false;
+            return destroyQuarantined_;
         };
         mail_ = std::make_unique<TMailModule>(state_, window_, dialogs_);
         store_ = std::make_unique<TMailStore>(state_, window_);
@@ -146,6 +149,8 @@ protected:
     std::vector<std::string> opened_;
     int spin_ = 0;
     std::vector<std::string> quarantined_;
+    // What the quarantine dialog ends with: destroy (true) or not.
+    bool destroyQuarantined_ = false;
     std::unique_ptr<TMailModule> mail_;
     std::unique_ptr<TMailStore> store_;
     std::unique_ptr<TMsgViewDlg> view_;
@@ -577,3 +582,110 @@ TEST_F(ViewerView, APlainMessageAfterAnHtmlOneShowsInTheMailFont)
     EXPECT_EQ(text->font().family().toStdString(), "DejaVu Sans");
     SaveScreenshot("MsgViewDlg-PlainAfterHtml");
 }
+
+// A destroyed suspicious message takes the attachments that showing it wrote along.
+TEST_F(ViewerView, DestroyingAQuarantinedMessageRemovesWhatShowingItWrote)
+{
+    state_.LockExt = {".EXE"};
+    fs::remove_all(AttachmentsFolder());
+    fs::create_directories(AttachmentsFolder());
+    WriteFile(AttachmentsFolder() + "other.txt", "of another message");
+    destroyQuarantined_ = true;
+    dialogs_.Answer(mrYes);
+    const std::string path = File("E30.EML", MailWithParts({"readme.txt", "notes.txt", "setup.exe"}));
+    Show(path);
+    ASSERT_EQ(quarantined_, std::vector<std::string>{path});
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(FolderNames(AttachmentsFolder()), std::vector<std::string>{"other.txt"});
+}
+
+// Deleting an attachment writes the new file beside the old one and puts it in its place:
+// another name of the old file keeps the old bytes, and a write that fails leaves the file
+// whole.
+TEST_F(ViewerView, DeletingAnAttachmentReplacesTheFileInOneStep)
+{
+    const std::string original = MailWithParts({"one.txt", "two.txt"});
+    const std::string path = File("E31.EML", original);
+    const std::string second = PostofficeFolder() + "second-name";
+    fs::create_hard_link(path, second);
+    Show(path);
+    auto* list = Find<QListWidget>("ListViewAttach");
+    list->setCurrentRow(0);
+    dialogs_.Answer(mrYes);
+    view_->DeleteAttachment();
+    EXPECT_EQ(ReadFile(second), original);
+    TmsMessage stored;
+    stored.LoadFromFile(path);
+    ASSERT_EQ(stored.Attachments().Count(), 1u);
+    const std::string afterFirst = ReadFile(path);
+
+    // A file size limit makes every write of more than a few bytes fail.
+    list->setCurrentRow(0);
+    dialogs_.Answer(mrYes);
+    rlimit old{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    view_->DeleteAttachment();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ReadFile(path), afterFirst);
+    EXPECT_FALSE(window_.StatusPanel(spMessage).empty());
+    for (const auto& entry : fs::directory_iterator(PostofficeFolder())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "E31.EML" || name == "second-name") << name;
+    }
+}
+
+// A reply is UTF-8 and labelled so, whatever charset the message it quotes was written in.
+TEST_F(ViewerView, ReplyIsLabelledAsWhatItHolds)
+{
+    struct Case {
+        const char* Name;
+        std::string Body;
+    } const cases[] = {
+        {"plain latin-1", "Content-Type: text/plain; charset=iso-8859-1\r\n\r\nGr\xFC\xDF aus M\xFCnchen\r\n"},
+        {"rich text latin-1",
+         "Content-Type: text/rtf; charset=iso-8859-1\r\n\r\n{\\rtf1\\ansi Gr\\'fc\\'df aus M\\'fcnchen\\par}\r\n"},
+        {"html latin-1",
+         "Content-Type: text/html; charset=iso-8859-1\r\n\r\n<html><body><p>Gr\xFC\xDF aus M\xFCnchen</p></body></html>\r\n"},
+        {"plain utf-8", "Content-Type: text/plain; charset=utf-8\r\n\r\nGr\xC3\xBC\xC3\x9F aus M\xC3\xBCnchen\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Show(File("E32.EML", "From: carol@example.org\r\nTo: alice@example.com\r\nSubject: Gr\xFC\xDF\r\n"
+                             "MIME-Version: 1.0\r\n" + c.Body));
+        view_->ReplyExecute(0);
+        TmsMessage reply;
+        reply.LoadFromFile(DataRootFile("Reply.EML"));
+        EXPECT_EQ(reply.BodyCharset(), "utf-8");
+        std::string body;
+        for (const std::string& line : reply.Body())
+            body += line + "\n";
+        EXPECT_TRUE(IsValidUtf8(body));
+        EXPECT_THAT(body, HasSubstr("Gr\xC3\xBC\xC3\x9F aus M\xC3\xBCnchen"));
+        EXPECT_THAT(body, HasSubstr("Subject: \"Gr\xC3\xBC\xC3\x9F\", begin"));
+    }
+}
+
+// Back on the display after a reply, the draft handed to the outgoing view is not shown as a
+// received message, and the display's commands leave it alone.
+TEST_F(ViewerView, TheReplyDraftIsNeverShown)
+{
+    Show(File("E33.EML", MailWithParts({"one.txt"})));
+    view_->ReplyExecute(0);
+    ASSERT_EQ(state_.CurrentMailFile, DataRootFile("Reply.EML"));
+    Show(state_.CurrentMailFile);
+    EXPECT_EQ(Find<QLineEdit>("EditSubject")->text().toStdString(), "");
+    EXPECT_EQ(Find<QLineEdit>("EditFrom")->text().toStdString(), "");
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(mail_->MessageMail.Subject(), "");
+    view_->ActShowMailDelExecute();
+    dialogs_.Answer(PostofficeFolder());
+    view_->ActShowMailMoveExecute();
+    EXPECT_TRUE(fs::exists(DataRootFile("Reply.EML")));
+    SaveScreenshot("MsgViewDlg-AfterReply");
+}
+

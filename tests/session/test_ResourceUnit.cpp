@@ -726,3 +726,56 @@ TEST_F(ResourcesTest, TheOnlineWatchGoesByTheDetectorsAnswers)
 }
 
 }  // namespace
+
+// On a LAN set, Hang-up and Stop end an open POP3 session: an idle one says QUIT, one inside
+// a running step is cancelled without QUIT (QUIT in the middle of an answer would commit its
+// deletions out of step) and the step is told to stop.
+TEST_F(ResourcesTest, OnALanSetHangUpAndStopEndAnOpenSession)
+{
+    struct Case {
+        const char* name;
+        bool stop;
+        bool busy;
+        bool quits;
+    } const cases[] = {
+        {"hang-up, idle", false, false, true},
+        {"stop, idle", true, false, true},
+        {"stop, step running", true, true, false},
+        {"hang-up, step running", false, true, false},
+    };
+    Start(DialUpProgram(), LanSet());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::FakeServer server;
+        server.Send("+OK ready\r\n").Expect("USER tester").Send("+OK\r\n").Expect("PASS secret").Send("+OK\r\n");
+        server.Expect("STAT").Send("+OK 0 0\r\n");
+        if (c.quits)
+            server.Expect("QUIT").Send("+OK bye\r\n");
+        else
+            server.ExpectClosed();
+        server.Start();
+        mail->POPClient.SetHost("127.0.0.1");
+        mail->POPClient.SetPort(server.Port());
+        mail->POPClient.SetUserName("tester");
+        mail->POPClient.SetPassword("secret");
+        mail->POPClient.SetTimeOut(10);
+        mail->POPClient.Login();
+        window.DisplayStates.clear();
+        resources->Busy = c.busy;
+        resources->StopRequested = false;
+
+        if (c.stop)
+            resources->ActionStop();
+        else
+            resources->ActionDisconnect();
+
+        EXPECT_FALSE(mail->POPClient.Connected());
+        EXPECT_EQ(resources->StopRequested, c.busy);
+        EXPECT_EQ(window.DisplayStates.back(), cdCancelled);
+        EXPECT_TRUE(dialogs.Calls().empty());
+        ASSERT_TRUE(server.Wait());
+        EXPECT_EQ(std::vector<std::string>{}, server.Errors());
+        EXPECT_EQ("", server.Unread());
+        resources->Busy = false;
+    }
+}
