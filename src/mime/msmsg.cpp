@@ -59,6 +59,7 @@ void TmsAttItem::Assign(const TmsAttItem& source)
     contentType_ = source.contentType_;
     encoding_ = source.encoding_;
     fileName_ = source.fileName_;
+    contentID_ = source.contentID_;
 }
 
 std::size_t TmsAttList::Add(std::unique_ptr<TmsAttItem> item)
