@@ -92,7 +92,7 @@ void TmsCustomDecoder::DecodeMessage()
 bool TmsCustomDecoder::HasMimeType() const
 {
     const std::string type = GetMimeType(HeaderValue("Content-Type"));
-    return !type.empty() && !StartsWithNoCase(type, "text/");
+    return type.find('/') != std::string::npos && !StartsWithNoCase(type, "text/");
 }
 
 void TmsCustomDecoder::KeepOriginal(const std::string& error)

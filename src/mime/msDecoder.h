@@ -57,7 +57,8 @@ private:
     // A message without Mime-Version whose Content-Type still names a multipart, a file or an
     // enclosed message: shown as plain text it would be its own source.
     bool HasMimeType() const;
-    // Raises "Too many parts" once the message holds as many attachments as real mail never does.
+    // Raises "Too many parts" when the message already holds as many attachments as a
+    // reading may give it.
     void CheckPartCount() const;
     std::string HeaderValue(std::string_view name) const { return GetHeaderValue(messageHeaders_, name); }
     std::unique_ptr<TmsAttItem> NewItem(const TmsHeaders& headers, bool fromPart, bool alternative);

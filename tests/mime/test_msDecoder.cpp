@@ -478,6 +478,10 @@ TEST(ReadBentParts, MessageWithoutMimeVersion)
     EXPECT_EQ(text->Body(), TStringList{"see file"});
     EXPECT_EQ(text->Encoding(), meUU);
     ASSERT_EQ(text->Attachments().Count(), 1u);
+
+    auto noType = Read(kHeaders + Crlf({"Content-Type: plain", "", "words"}));
+    EXPECT_EQ(noType->Body(), TStringList{"words"});
+    EXPECT_EQ(noType->Attachments().Count(), 0u);
 }
 
 // Failure path -------------------------------------------------------------------------------
