@@ -311,12 +311,8 @@ void Base64DecodeAppend(std::string_view text, std::string& out)
     }
 }
 
-void TBase64Decoder::Append(std::string_view line, std::string& out)
+void TBase64Decoder::AppendUneven(std::string_view line, std::string& out)
 {
-    if (pending_.empty() && line.size() % 4 == 0) {
-        Base64DecodeAppend(line, out);
-        return;
-    }
     bool padded = false;
     for (char c : line) {
         std::uint8_t value = kDecodeValues[static_cast<unsigned char>(c)];

@@ -23,11 +23,19 @@ void Base64DecodeAppend(std::string_view text, std::string& out);
 // case, are decoded as they come.
 class TBase64Decoder {
 public:
-    void Append(std::string_view line, std::string& out);
+    void Append(std::string_view line, std::string& out)
+    {
+        if (pending_.empty() && line.size() % 4 == 0)
+            Base64DecodeAppend(line, out);
+        else
+            AppendUneven(line, out);
+    }
     // Decodes what is left: an incomplete last group gives its whole bytes.
     void Finish(std::string& out);
 
 private:
+    void AppendUneven(std::string_view line, std::string& out);
+
     std::string pending_;
 };
 

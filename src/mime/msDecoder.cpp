@@ -302,12 +302,14 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::DecodePartData(TmsAttItem& item, bo
             end = TPartEnd::Enclosing;
             break;
         }
-        // A whole-message attachment fetched by POP3 ends at the "." line.
-        if (encoding == 1 && !toBoundary && line == ".")
-            break;
         PumpWork(line.size());
         switch (encoding) {
         case 1:
+            // A whole-message attachment fetched by POP3 ends at the "." line.
+            if (!toBoundary && line == ".") {
+                base64.Finish(data);
+                return end;
+            }
             if (line.empty())
                 break;
             if (!uuencoded)

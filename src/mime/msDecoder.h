@@ -79,7 +79,12 @@ private:
     void ReadPartHeaders();
     void SkipToBoundary(const char* error);
     // Whether the line is a boundary or closing line of an enclosing multipart; notes which.
-    bool IsEnclosingLine(std::string_view line);
+    // Asked for every line of a part, so the common answer costs no call.
+    bool IsEnclosingLine(std::string_view line)
+    {
+        return !outerBoundaries_.empty() && line.starts_with("--") && MatchesEnclosing(line);
+    }
+    bool MatchesEnclosing(std::string_view line);
 
     TLineStream lines_;
     TmsHeaders partHeaders_;

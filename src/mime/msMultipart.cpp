@@ -55,10 +55,8 @@ void TmsCustomDecoder::SkipToBoundary(const char* error)
     }
 }
 
-bool TmsCustomDecoder::IsEnclosingLine(std::string_view line)
+bool TmsCustomDecoder::MatchesEnclosing(std::string_view line)
 {
-    if (outerBoundaries_.empty() || !line.starts_with("--"))
-        return false;
     for (std::size_t level = outerBoundaries_.size(); level-- > 0;) {
         const std::string& outer = outerBoundaries_[level];
         if (!line.starts_with(outer))
