@@ -105,6 +105,7 @@ void TmsCustomMessage::SetAttachments(const TmsAttList& attachments)
             item->SetFileName(source.FileName());
             item->SetContentType(source.ContentType());
             item->SetEncoding(source.Encoding());
+            item->SetContentID(source.ContentID());
             item->Data().Buffer() = source.Data().Bytes();
             attachments_.Add(std::move(item));
         }
