@@ -311,6 +311,28 @@ void Base64DecodeAppend(std::string_view text, std::string& out)
     }
 }
 
+void TBase64Decoder::AppendUneven(std::string_view line, std::string& out)
+{
+    bool padded = false;
+    for (char c : line) {
+        std::uint8_t value = kDecodeValues[static_cast<unsigned char>(c)];
+        if (value == kSkip)
+            continue;
+        padded = padded || value == kPad;
+        pending_ += c;
+    }
+    // Padding ends the data of a group; what follows it starts afresh.
+    std::size_t whole = padded ? pending_.size() : pending_.size() / 4 * 4;
+    Base64DecodeAppend(std::string_view(pending_).substr(0, whole), out);
+    pending_.erase(0, whole);
+}
+
+void TBase64Decoder::Finish(std::string& out)
+{
+    Base64DecodeAppend(pending_, out);
+    pending_.clear();
+}
+
 std::string Base64DecodeLine(std::string_view text)
 {
     PumpWork(text.size() + 1);

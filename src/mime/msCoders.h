@@ -18,6 +18,27 @@ std::string Base64DecodeLine(std::string_view text);
 void Base64EncodeAppend(std::string_view bytes, std::string& out);
 void Base64DecodeAppend(std::string_view text, std::string& out);
 
+// Base64 text spread over lines of any length, decoded as one stream: a group of four
+// characters may begin on one line and end on the next. Lines of whole groups, the usual
+// case, are decoded as they come.
+class TBase64Decoder {
+public:
+    void Append(std::string_view line, std::string& out)
+    {
+        if (pending_.empty() && line.size() % 4 == 0)
+            Base64DecodeAppend(line, out);
+        else
+            AppendUneven(line, out);
+    }
+    // Decodes what is left: an incomplete last group gives its whole bytes.
+    void Finish(std::string& out);
+
+private:
+    void AppendUneven(std::string_view line, std::string& out);
+
+    std::string pending_;
+};
+
 // The writer's base64 body: 57 bytes per 76-character line, each line followed by CR LF.
 // A size that is a multiple of 57 (empty included) ends with one empty line.
 void Base64EncodeBody(std::string_view data, std::string& out);

@@ -7,6 +7,7 @@
 
 #include "mime/msCoders.h"
 #include "mime/msExceptions.h"
+#include "mime/msPartHeaders.h"
 #include "mime/msPartNames.h"
 #include "mime/msPump.h"
 #include "mime/msQuotedPrintable.h"
@@ -17,34 +18,6 @@ namespace {
 // Real mail has a handful of parts; a text of thousands of empty parts costs hundreds of
 // bytes of model per byte of input, so beyond this it is kept whole as damaged instead.
 constexpr std::size_t kMaxParts = 10000;
-
-void CheckPartCount(const TmsAttList& attachments)
-{
-    if (attachments.Count() >= kMaxParts)
-        throw EMessageParserError("Too many parts");
-}
-
-// A boundary line may carry trailing blanks (transport padding).
-bool IsLineWithPadding(std::string_view line, std::string_view expected)
-{
-    if (!line.starts_with(expected))
-        return false;
-    for (char c : line.substr(expected.size()))
-        if (c != ' ' && c != '\t')
-            return false;
-    return true;
-}
-
-// "<id@host>" as the id between the angle brackets; a value without them stays as it is.
-std::string ContentIdOf(std::string_view value)
-{
-    value = TrimView(value);
-    if (value.starts_with('<')) {
-        const std::size_t close = value.find('>');
-        value = value.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-    }
-    return std::string(TrimView(value));
-}
 
 std::uint8_t EncodingOf(std::string_view transferEncoding)
 {
@@ -60,8 +33,6 @@ bool IsUUFrameLine(std::string_view line)
     std::string_view trimmed = TrimView(line);
     return trimmed == "`" || EqualsNoCase(trimmed, "end") || IsUUBeginLine(line);
 }
-
-std::string PartCharset(std::string_view contentType) { return LowerCase(GetParamValue("charset", contentType)); }
 
 // The type as a clean "type/subtype" token, else "application/octet-stream". The item's type
 // is written again when the message is saved or forwarded: quotes, "=" or 8-bit bytes in it
@@ -79,19 +50,15 @@ std::string PlainMimeType(std::string_view type)
                  std::all_of(type.begin() + slash + 1, type.end(), isTokenChar);
     return plain ? std::string(type) : "application/octet-stream";
 }
-
-// A part that names a file or calls itself an attachment, as a single-part message would be
-// judged by its name.
-bool IsAttachmentPart(const TmsHeaders& headers)
-{
-    std::string name = PartFileNameParam("name", GetHeaderValue(headers, "Content-Type"));
-    if (!name.empty() && name != "cc:Mail")
-        return true;
-    return StartsWithNoCase(GetHeaderValue(headers, "Content-Disposition"), "attachment");
-}
 }  // namespace
 
 TmsCustomDecoder::TmsCustomDecoder(std::string input) : lines_(std::move(input)) {}
+
+void TmsCustomDecoder::CheckPartCount() const
+{
+    if (message_->Attachments().Count() >= kMaxParts)
+        throw EMessageParserError("Too many parts");
+}
 
 void TmsCustomDecoder::ReadHeaders(TmsHeaders& list)
 {
@@ -113,13 +80,19 @@ void TmsCustomDecoder::DecodeMessage()
     ReadHeaders(messageHeaders_);
     ParseKindHeaders();
     try {
-        if (HeaderValue("MIME-VERSION").find("1.0") != std::string::npos)
+        if (HeaderValue("MIME-VERSION").find("1.0") != std::string::npos || HasMimeType())
             ReadMime();
         else
             ReadPlainText();
     } catch (const EMessageParserError& error) {
         KeepOriginal(error.Message());
     }
+}
+
+bool TmsCustomDecoder::HasMimeType() const
+{
+    const std::string type = GetMimeType(HeaderValue("Content-Type"));
+    return type.find('/') != std::string::npos && !StartsWithNoCase(type, "text/");
 }
 
 void TmsCustomDecoder::KeepOriginal(const std::string& error)
@@ -164,7 +137,7 @@ void TmsCustomDecoder::ReadUUFiles(std::string_view beginLine)
     message_->SetEncoding(meUU);
     TmsAttList& attachments = message_->Attachments();
     for (;;) {
-        CheckPartCount(attachments);
+        CheckPartCount();
         auto item = std::make_unique<TmsAttItem>();
         std::string name = UUFileName(beginLine);
         item->SetFileName(name.empty() ? "att" + std::to_string(attachments.Count()) + ".txt" : SafeFileName(name));
@@ -206,10 +179,7 @@ void TmsCustomDecoder::ReadMime()
         RemoveHeader(messageHeaders_, "Content-Type");
     const std::string contentType = HeaderValue("Content-type");
     const std::string lower = LowerCase(contentType);
-    if (lower.find("multipart/alternative") != std::string::npos) {
-        topAlternative_ = true;
-        ReadMultipart(contentType);
-    } else if (lower.find("multipart") != std::string::npos) {
+    if (lower.find("multipart") != std::string::npos) {
         ReadMultipart(contentType);
     } else if (!contentType.empty() && lower.find("text/") == std::string::npos) {
         ReadSinglePartAttachment();
@@ -227,7 +197,7 @@ void TmsCustomDecoder::ReadTextBody(const std::string& contentType)
     const std::string type = LowerCase(GetMimeType(contentType));
     if (type == "text/html" || type == "text/rtf")
         message_->SetContentType(type);
-    const std::string encoding = LowerCase(HeaderValue("Content-Transfer-Encoding"));
+    const std::string encoding = TransferEncodingOf(messageHeaders_);
     const bool quoted = encoding == "quoted-printable" || HeaderValue("X-MIME-Autoconverted").find("quoted-printable") != std::string::npos;
     const bool base64 = encoding == "base64";
     const std::string charset = PartCharset(contentType);
@@ -240,14 +210,15 @@ void TmsCustomDecoder::ReadTextBody(const std::string& contentType)
     TStringList& body = message_->Body();
     if (base64) {
         std::string decoded;
+        TBase64Decoder decoder;
         for (;;) {
             std::string_view line = lines_.ReadLine();
             if (lines_.EndOfData())
                 break;
-            if (!line.empty())
-                Base64DecodeAppend(line, decoded);
+            decoder.Append(line, decoded);
             PumpWork(line.size());
         }
+        decoder.Finish(decoded);
         body = SplitLines(decoded);
         return;
     }
@@ -277,166 +248,37 @@ void TmsCustomDecoder::ReadTextBody(const std::string& contentType)
     }
 }
 
-void TmsCustomDecoder::SkipToBoundary(const char* error)
-{
-    for (;;) {
-        std::string_view line = lines_.ReadLine();
-        if (lines_.EndOfData())
-            throw EMessageParserError(error);
-        if (IsLineWithPadding(line, boundary_))
-            return;
-    }
-}
-
-bool TmsCustomDecoder::LeaveNestedAlternatives()
-{
-    nested_ = false;
-    boundary_ = outerBoundary_;
-    for (;;) {
-        std::string_view line = lines_.ReadLine();
-        if (lines_.EndOfData())
-            throw EMessageParserError("Cannot find closing boundary");
-        if (line.starts_with(boundary_))
-            // The outer closing line ends the message: what follows is no part.
-            return !line.starts_with(boundary_ + "--");
-    }
-}
-
-void TmsCustomDecoder::ReadMultipart(const std::string& contentType)
-{
-    boundary_ = "--" + GetParamValue("Boundary", contentType);
-    SkipToBoundary("Cannot find boundary");
-    ReadHeaders(partHeaders_);
-    std::string partType = GetHeaderValue(partHeaders_, "Content-Type");
-    if (PartCharset(partType) == "iso-2022-jp")
-        message_->SetCharSet(csISO2022jp);
-    if (LowerCase(partType).find("multipart/alternative") != std::string::npos) {
-        nested_ = true;
-        outerBoundary_ = boundary_;
-        boundary_ = "--" + GetParamValue("boundary", partType);
-        SkipToBoundary("Cannot find boundary");
-        ReadHeaders(partHeaders_);
-        partType = GetHeaderValue(partHeaders_, "Content-Type");
-    }
-
-    const std::string encoding = LowerCase(GetHeaderValue(partHeaders_, "Content-Transfer-Encoding"));
-    bool headersRead = false;
-    if (IsAttachmentPart(partHeaders_)) {
-        // A text file sent without body lines comes first; read as the body it would lose
-        // its name and its place among the attachments.
-        headersRead = true;
-    } else if (encoding != "base64" || message_->CharSet() == csISO2022jp) {
-        TPartEnd end = ReadBodyPart(partType, encoding);
-        if (end == TPartEnd::EndOfData)
-            throw EMessageParserError("Cannot find boundary");
-        if (end == TPartEnd::Closing) {
-            if (!nested_) {
-                message_->SetContentType(GetMimeType(partType));
-                return;
-            }
-            // Alternatives holding only the text may still be followed by attachments.
-            if (!LeaveNestedAlternatives())
-                return;
-        }
-    } else {
-        // A base64 first part is no body text but the first attachment.
-        headersRead = true;
-    }
-
-    for (;;) {
-        if (!headersRead)
-            ReadHeaders(partHeaders_);
-        headersRead = false;
-        TPartEnd end = ReadAttachmentPart();
-        if (end == TPartEnd::Boundary)
-            continue;
-        if (!nested_ || !LeaveNestedAlternatives())
-            return;
-    }
-}
-
-TmsCustomDecoder::TPartEnd TmsCustomDecoder::ReadBodyPart(const std::string& partType, const std::string& encoding)
-{
-    TStringList& body = message_->Body();
-    body.clear();
-    message_->SetBodyCharset(PartCharset(partType));
-    const bool quoted = encoding == "quoted-printable";
-    if (quoted)
-        message_->SetCharSet(csISO8859);
-    const std::string closing = boundary_ + "--";
-    TPartEnd end = TPartEnd::EndOfData;
-
-    if (encoding == "base64") {
-        std::string decoded;
-        for (;;) {
-            std::string_view line = lines_.ReadLine();
-            if (lines_.EndOfData())
-                break;
-            if (line.starts_with(boundary_)) {
-                end = line.starts_with(closing) ? TPartEnd::Closing : TPartEnd::Boundary;
-                break;
-            }
-            if (!line.empty())
-                Base64DecodeAppend(line, decoded);
-            PumpWork(line.size());
-        }
-        body = SplitLines(decoded);
-        return end;
-    }
-
-    for (;;) {
-        std::string_view line = lines_.ReadLine();
-        if (lines_.EndOfData())
-            break;
-        if (IsLineWithPadding(line, boundary_)) {
-            end = TPartEnd::Boundary;
-            break;
-        }
-        if (IsLineWithPadding(line, closing)) {
-            end = TPartEnd::Closing;
-            break;
-        }
-        body.emplace_back(line);
-        PumpWork(line.size());
-    }
-    // The line end before a boundary line belongs to the boundary, not to the text.
-    if (end != TPartEnd::EndOfData && !body.empty() && body.back().empty())
-        body.pop_back();
-    if (body.empty())
-        body.emplace_back();
-    if (quoted) {
-        std::string decoded;
-        for (const std::string& line : body)
-            QPDecodeLineAppend(line, decoded);
-        body = SplitLines(decoded);
-    }
-    return end;
-}
-
-std::unique_ptr<TmsAttItem> TmsCustomDecoder::NewItem(const TmsHeaders& headers, bool fromPart)
+std::unique_ptr<TmsAttItem> TmsCustomDecoder::NewItem(const TmsHeaders& headers, bool fromPart, bool alternative)
 {
     std::string contentType = GetHeaderValue(headers, "Content-Type");
     if (fromPart && contentType.empty())
         contentType = "text/plain";
     const std::string typeToken = PlainMimeType(GetMimeType(contentType));
-    const std::uint8_t encoding = EncodingOf(LowerCase(GetHeaderValue(headers, "Content-Transfer-Encoding")));
+    const std::uint8_t encoding = EncodingOf(TransferEncodingOf(headers));
     const std::size_t number = message_->Attachments().Count();
 
     auto item = std::make_unique<TmsAttItem>();
     std::string name = PartFileNameParam("name", contentType);
     if (name.empty())
         name = PartFileNameParam("filename", GetHeaderValue(headers, "Content-Disposition"));
+    const bool message = EqualsNoCase(typeToken, "message/rfc822");
     if (!name.empty()) {
-        item->SetFileName(SafeFileName(name));
+        std::string safe = SafeFileName(name);
+        // An enclosed message keeps the extension that opens it as a message.
+        if (message && !LowerCase(safe).ends_with(".eml"))
+            safe = std::string(CutUtf8(safe, kShortTextMax - 4)) + ".eml";
+        item->SetFileName(safe);
         if (!fromPart)
             item->SetContentType(typeToken);
     } else {
-        bool alternative = fromPart && (nested_ || topAlternative_);
-        item->SetFileName(alternative ? "_alt." + std::to_string(number) : "att" + std::to_string(number) + ".txt");
+        if (message)
+            item->SetFileName("att" + std::to_string(number) + ".eml");
+        else
+            item->SetFileName(alternative ? "_alt." + std::to_string(number) : "att" + std::to_string(number) + ".txt");
         item->SetContentType(typeToken);
     }
     item->SetEncoding(encoding);
-    item->SetContentID(ContentIdOf(GetHeaderValue(headers, "Content-ID")));
+    item->SetContentID(ContentIdOf(headers));
     return item;
 }
 
@@ -444,9 +286,9 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::DecodePartData(TmsAttItem& item, bo
 {
     std::string& data = item.Data().Buffer();
     const std::uint8_t encoding = item.Encoding();
-    const bool uuencoded = encoding == 1 &&
-                           LowerCase(GetHeaderValue(toBoundary ? partHeaders_ : messageHeaders_, "Content-Transfer-Encoding")).starts_with("x-uue");
+    const bool uuencoded = encoding == 1 && TransferEncodingOf(toBoundary ? partHeaders_ : messageHeaders_).starts_with("x-uue");
     const std::string closing = boundary_ + "--";
+    TBase64Decoder base64;
     TPartEnd end = TPartEnd::EndOfData;
     for (;;) {
         std::string_view line = lines_.ReadLine();
@@ -456,15 +298,22 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::DecodePartData(TmsAttItem& item, bo
             end = line.starts_with(closing) ? TPartEnd::Closing : TPartEnd::Boundary;
             break;
         }
+        if (toBoundary && IsEnclosingLine(line)) {
+            end = TPartEnd::Enclosing;
+            break;
+        }
         PumpWork(line.size());
         switch (encoding) {
         case 1:
-            if (!toBoundary && line == ".")
+            // A whole-message attachment fetched by POP3 ends at the "." line.
+            if (!toBoundary && line == ".") {
+                base64.Finish(data);
                 return end;
+            }
             if (line.empty())
                 break;
             if (!uuencoded)
-                Base64DecodeAppend(line, data);
+                base64.Append(line, data);
             else if (!IsUUFrameLine(line))
                 UUDecodeAppend(line, data);
             break;
@@ -477,25 +326,11 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::DecodePartData(TmsAttItem& item, bo
             break;
         }
     }
+    if (encoding == 1 && !uuencoded)
+        base64.Finish(data);
     // The line end before a boundary line belongs to the boundary, not to the data.
     if (end != TPartEnd::EndOfData && encoding != 1 && data.ends_with("\r\n"))
         data.resize(data.size() - 2);
-    return end;
-}
-
-TmsCustomDecoder::TPartEnd TmsCustomDecoder::ReadAttachmentPart()
-{
-    CheckPartCount(message_->Attachments());
-    std::unique_ptr<TmsAttItem> item = NewItem(partHeaders_, true);
-    TPartEnd end;
-    try {
-        end = DecodePartData(*item, true);
-    } catch (const EMessageParserError&) {
-        throw;
-    } catch (const std::exception&) {
-        throw EMessageParserError("Error decoding the attachment");
-    }
-    message_->Attachments().Add(std::move(item));
     return end;
 }
 
@@ -503,7 +338,7 @@ void TmsCustomDecoder::ReadSinglePartAttachment()
 {
     if (HeaderValue("Content-Type").empty())
         throw EMessageParserError("Missing required field: Content-Type");
-    std::unique_ptr<TmsAttItem> item = NewItem(messageHeaders_, false);
+    std::unique_ptr<TmsAttItem> item = NewItem(messageHeaders_, false, false);
     try {
         DecodePartData(*item, false);
     } catch (const EMessageParserError&) {

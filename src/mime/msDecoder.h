@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mime/msLineStream.h"
 #include "mime/msaddred.h"
@@ -35,32 +36,67 @@ protected:
     TmsCustomMessage* message_ = nullptr;
 
 private:
-    // How a part's lines ended.
-    enum class TPartEnd { Boundary, Closing, EndOfData };
+    // How a part's lines ended: at a line of its own boundary, at its own closing line, at
+    // the end of the data, or at a line of the boundary of an enclosing multipart (whose
+    // inner closing line was missing).
+    enum class TPartEnd { Boundary, Closing, EndOfData, Enclosing };
+    // One multipart being walked.
+    struct TLevel {
+        bool alternative = false;     // its parts are versions of one text
+        bool digest = false;          // a part without a type is an enclosed message
+        bool representation = false;  // it stands as one version of the text of its parent
+        std::size_t depth = 0;
+    };
 
     void ReadPlainText();
     void ReadUUFiles(std::string_view beginLine);
     void ReadMime();
     void ReadTextBody(const std::string& contentType);
-    void ReadMultipart(const std::string& contentType);
-    TPartEnd ReadBodyPart(const std::string& partType, const std::string& encoding);
-    TPartEnd ReadAttachmentPart();
     void ReadSinglePartAttachment();
-    void SkipToBoundary(const char* error);
+    void KeepOriginal(const std::string& error);
+    // A message without Mime-Version whose Content-Type still names a multipart, a file or an
+    // enclosed message: shown as plain text it would be its own source.
+    bool HasMimeType() const;
+    // Raises "Too many parts" when the message already holds as many attachments as a
+    // reading may give it.
+    void CheckPartCount() const;
+    std::string HeaderValue(std::string_view name) const { return GetHeaderValue(messageHeaders_, name); }
+    std::unique_ptr<TmsAttItem> NewItem(const TmsHeaders& headers, bool fromPart, bool alternative);
     // Reads a part's data up to the current boundary (or, for a whole-message attachment,
     // to the end) and reports how it ended.
     TPartEnd DecodePartData(TmsAttItem& item, bool toBoundary);
-    std::unique_ptr<TmsAttItem> NewItem(const TmsHeaders& headers, bool fromPart);
-    void KeepOriginal(const std::string& error);
-    std::string HeaderValue(std::string_view name) const { return GetHeaderValue(messageHeaders_, name); }
-    bool LeaveNestedAlternatives();
+
+    // Multipart structures (msMultipart.cpp).
+    void ReadMultipart(const std::string& contentType);
+    static TLevel LevelOf(const std::string& contentType, bool representation, std::size_t depth);
+    TPartEnd WalkParts(const TLevel& level);
+    TPartEnd WalkNested(const std::string& contentType, const TLevel& level);
+    TPartEnd ReadLeaf(const std::string& contentType, bool alternative);
+    TPartEnd ReadBodyPart(const std::string& partType, const std::string& encoding);
+    TPartEnd ReadAttachmentPart(bool alternative);
+    // Part headers end at the empty line, or at the first line that is neither a field nor
+    // its continuation: that line is the first of the data.
+    void ReadPartHeaders();
+    void SkipToBoundary(const char* error);
+    // Whether the line is a boundary or closing line of an enclosing multipart; notes which.
+    // Asked for every line of a part, so the common answer costs no call.
+    bool IsEnclosingLine(std::string_view line)
+    {
+        return !outerBoundaries_.empty() && line.starts_with("--") && MatchesEnclosing(line);
+    }
+    bool MatchesEnclosing(std::string_view line);
 
     TLineStream lines_;
     TmsHeaders partHeaders_;
+    // The boundary line (with its leading "--") of the multipart being walked, and those of
+    // the multiparts around it, outermost first.
     std::string boundary_;
-    std::string outerBoundary_;
-    bool nested_ = false;
-    bool topAlternative_ = false;
+    std::vector<std::string> outerBoundaries_;
+    // Which enclosing multipart the last enclosing line belonged to, and whether it closed it.
+    std::size_t enclosingLevel_ = 0;
+    bool enclosingClosing_ = false;
+    // The first leaf of a multipart message may be its text; every later one is an attachment.
+    bool firstLeaf_ = true;
 };
 
 class TmsMessageDecoder : public TmsCustomDecoder {

@@ -20,6 +20,12 @@ public:
     std::string_view ReadLine();
     bool EndOfData() const { return endOfData_; }
     void Reset();
+    // Hands out the text from this byte offset again (an offset Position() gave).
+    void SetPosition(std::size_t position)
+    {
+        position_ = position;
+        endOfData_ = false;
+    }
 
     const std::string& Text() const { return text_; }
     // Byte offset of the first line not yet handed out.

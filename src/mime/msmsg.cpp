@@ -58,8 +58,8 @@ void TmsAttItem::Assign(const TmsAttItem& source)
     data_ = TmsMemoryStream(source.data_.Bytes());
     contentType_ = source.contentType_;
     encoding_ = source.encoding_;
-    contentId_ = source.contentId_;
     fileName_ = source.fileName_;
+    contentID_ = source.contentID_;
 }
 
 std::size_t TmsAttList::Add(std::unique_ptr<TmsAttItem> item)
@@ -105,6 +105,7 @@ void TmsCustomMessage::SetAttachments(const TmsAttList& attachments)
             item->SetFileName(source.FileName());
             item->SetContentType(source.ContentType());
             item->SetEncoding(source.Encoding());
+            item->SetContentID(source.ContentID());
             item->Data().Buffer() = source.Data().Bytes();
             attachments_.Add(std::move(item));
         }

@@ -51,18 +51,18 @@ public:
     void SetContentType(std::string_view type) { contentType_ = ShortText(type); }
     std::uint8_t Encoding() const { return encoding_; }
     void SetEncoding(std::uint8_t encoding) { encoding_ = encoding; }
-    // The Content-ID of a received part without its angle brackets (empty when it has
-    // none): HTML in the same message names its pictures by it ("cid:").
-    const std::string& ContentID() const { return contentId_; }
-    void SetContentID(std::string_view id) { contentId_ = id; }
-    // Copies data, content type, encoding, Content-ID and the file name as it is.
+    // The Content-ID of a received part without its angle brackets ("image1@example"), as
+    // an HTML text links to it with "cid:"; empty for parts without one. Never written.
+    const std::string& ContentID() const { return contentID_; }
+    void SetContentID(std::string_view id) { contentID_ = ShortText(id); }
+    // Copies data, content type, encoding, content id and the file name as it is.
     void Assign(const TmsAttItem& source);
 
 private:
     TmsMemoryStream data_;
     std::string fileName_;
     std::string contentType_;
-    std::string contentId_;
+    std::string contentID_;
     std::uint8_t encoding_ = 0;
 };
 

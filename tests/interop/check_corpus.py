@@ -5,10 +5,12 @@ independent reader, Python's email package, made of them (EXPECTED.jsonl beside 
 Usage: check_corpus.py BRISKO_CLI CORPUS_DIR
 
 Every message must be read without a crash or a hang, giving one JSON line. Beyond that
-the two readers follow different rules: ours keeps one sender, unfolds only one level of
-alternatives, takes the first part as the body whatever its type (unless it is base64 or
-names a file), keeps message/* and deeper multipart parts whole, reads a message without MIME-Version as plain text and
-keeps a message it cannot follow whole as "original.eml". So each message has its own
+the two readers follow different rules: ours keeps one sender, walks nested multiparts but
+takes only the first leaf as the body whatever its type (unless it is base64, names a file or
+is an enclosed message), keeps message/* parts whole (an enclosed message as one ".eml"),
+reads a message without MIME-Version as plain text unless its Content-Type names a
+multipart, a file or a message, and keeps a message it cannot follow whole as
+"original.eml" after the parts read before. So each message has its own
 list of checks below, and a note saying why the other fields are not compared.
 
 Comparisons: addresses exactly; display names and subjects after NFC normalisation, with
@@ -64,17 +66,17 @@ NO_SENDER_NAME = ("sender_address", "to", "cc", "subject")
 NO_TO = ("sender", "cc", "subject")
 GROUP_TO = ("To holds only an empty group ('... :;'), which our address rules keep as one "
             "entry without '@' while Python lists no address")
-NO_MIME = "no MIME-Version: read as plain text, the body is all text after the header"
+NO_MIME = "no MIME-Version, but the Content-Type names a multipart, so it is read as MIME"
 
 SAMPLES = {
     "cpython__msg_36.eml": Sample(
         NO_TO, body="1",
-        note=GROUP_TO + "; the second part, a multipart/alternative after the text, is kept "
-        "whole as att0.txt (only a first-part alternative is unfolded)"),
+        note=GROUP_TO + "; the alternative after the text holds two message/external-body parts, "
+        "kept whole (_alt.0 and the named draft-ietf-mboned-mix-00.txt); Python reads the phantom "
+        "header inside each and lists the text after it"),
     "enmime__mail_html-only-inline.eml": Sample(
-        ALL,
-        note="the alternative's first part is multipart/related, whose whole text becomes the "
-        "body (one level of alternatives is unfolded); Python lists the HTML and PNG inside"),
+        ALL, body="1.1", atts=(Att("favicon.png", "1.2", "sha256"),),
+        note="the HTML inside the related part inside the alternative is the body"),
     "enmime__malformed-multiple-address-header-values.eml": Sample(
         NO_SENDER_NAME, body="1", atts=(Att("test.pdf", "2", "sha256"), Att("test.txt", "3", "text")),
         note="From holds two mailboxes without a comma: the one sender gets the first address "
@@ -83,26 +85,33 @@ SAMPLES = {
     "flanker__disposition-notification.eml": Sample(
         ALL, body="1",
         note="the message/disposition-notification and message/rfc822 parts are kept whole "
-        "(att0.txt, att1.txt); Python parses them into fields and an enclosed body"),
+        "(att0.txt, att1.eml); Python parses them into fields and an enclosed body"),
     "flanker__signed.eml": Sample(
         ALL, atts=(Att("att0.txt", "1", "sha256"), Att("smime.p7s", "2", "sha256")),
         note="the first part is base64, so it is the first attachment and there is no body"),
     "mailparser-rs__malformed_002.eml": Sample(
-        ALL, note=NO_MIME + "; Python parses a multipart without any boundary line"),
+        ALL, failure="Cannot find boundary",
+        note=NO_MIME + "; it has no boundary line, so it is kept whole; Python parses a multipart "
+        "without any boundary line"),
     "mailparser-rs__malformed_010.eml": Sample(
-        ALL, note=NO_MIME + "; Python unfolds the nested message/rfc822 parts"),
+        ALL, note="no MIME-Version, but the Content-Type is message/rfc822: the whole text is one "
+        "enclosed message (att0.eml); Python unfolds the nested message/rfc822 parts"),
     "mailparser-rs__rfc_000.eml": Sample(
-        ALL, body="1", atts=(Att("att0.txt", "2", "text"), Att("att2.txt", "4", "text")),
-        note="multipart/parallel (att1.txt) and message/rfc822 (att3.txt) are kept whole, "
-        "Python lists their leaves"),
+        ALL, body="1", atts=(Att("att0.txt", "2", "text"),), failure="Error decoding the attachment",
+        note="the RFC's example holds placeholder text where the base64 of the audio part inside "
+        "the multipart/parallel belongs, so that part cannot be decoded: the parts read before "
+        "stay and the whole message is kept; Python drops the characters outside the alphabet"),
     "mailparser-rs__thirdparty_007.eml": Sample(
-        ALL, note=NO_MIME + " (a multipart/digest)"),
+        ALL,
+        note=NO_MIME + ": the parts of the multipart/digest have no type and are enclosed "
+        "messages (att0.eml to att2.eml), so there is no body; Python parses each"),
     "mime4j__obsolete.eml": Sample(
         ALL,
         note="obsolete header syntax: 'Subject :' is no Subject field for either reader; "
         "Python ends the header block at the first line that is no field and takes the rest "
         "as body, ours runs to the first empty line (a blank-only line continues a field)"),
-    "mimekit__delivery-status-multiple-blank-lines.eml": Sample(ALL, note=NO_MIME),
+    "mimekit__delivery-status-multiple-blank-lines.eml": Sample(
+        ALL, body="1", note=NO_MIME + "; the delivery-status part is kept whole (att0.txt)"),
     "mimekit__rfc2046.1.eml": Sample(
         ALL, atts=(Att("att0.txt", "1", "text"),),
         note="message/partial is a single-part attachment for our reader; Python parses its "
@@ -110,17 +119,17 @@ SAMPLES = {
     "mimetreeparser__8bitencoded.eml": Sample(
         ALL, body="1", atts=(Att("_alt.0", "2", "text"),)),
     "mimetreeparser__signed-forward-openpgp-signed-encrypted_part1.eml": Sample(
-        ALL, atts=(Att("signature.asc", "2", "neutral"),),
-        note="the signed part is multipart/mixed (not an alternative), whose whole text becomes "
-        "the body; Python lists the leaves inside it"),
+        ALL, body="1.1", atts=(Att("signature.asc", "2", "neutral"),),
+        note="the forwarded message inside the signed mixed part is kept whole as "
+        "'forwarded message.eml', Python lists the leaves inside it; the signature is 7 bit and "
+        "this file has bare LF line ends, which the reader gives as CR LF"),
     "phpmimemail__m0011.eml": Sample(
         ALL, body="1", atts=(Att("file.txt", "2", "sha256"),)),
     "phpmimemail__m0020.eml": Sample(
         ALL, body="1", atts=(Att("_alt.0", "2", "sha256"), Att("_alt.1", "3", "sha256"))),
     "rubymail__attachment_message_rfc822_inline_image.eml": Sample(
-        ALL,
-        note="the first part is multipart/related, whose whole text becomes the body; the "
-        "attached message is kept whole as Testmail.eml, Python parses it"),
+        ALL, body="1.1.1", atts=(Att("img.png", "1.2", "sha256"),),
+        note="the attached message is kept whole as Testmail.eml, Python parses it"),
     "rubymail__content_transfer_encoding_empty.eml": Sample(
         ("sender", "to", "cc"), body="",
         note="the subject is raw 8-bit Big5: Python reads it as Latin-1, our model keeps the "
@@ -150,7 +159,7 @@ SAMPLES = {
         note="the feedback-report and message/rfc822 parts are kept whole"),
     "sisimai__lhost-amazonworkmail-04.eml": Sample(
         ALL, body="1", atts=(Att("winmail.dat", "3", "sha256"),),
-        note="the attached message is kept whole (att0.txt); content types are not compared: "
+        note="the attached message is kept whole (att0.eml); content types are not compared: "
         "ours come from the file name's extension"),
     "sisimai__lhost-gmx-04.eml": Sample(ALL, body=""),
     "sisimai__lhost-office365-12.eml": Sample(
@@ -159,13 +168,11 @@ SAMPLES = {
         "a leading blank, so that part has no boundary: our reader keeps the whole message as "
         "original.eml, Python lists the part as one leaf"),
     "zbateson__m2005.eml": Sample(
-        ALL,
-        atts=(Att("2aa3ed95.png", "1.2", "sha256"), Att("2aa3edd1.png", "1.3", "sha256"),
+        ALL, body="1.1.1",
+        atts=(Att("_alt.0", "1.1.2", "text"), Att("2aa3ed95.png", "1.2", "sha256"), Att("2aa3edd1.png", "1.3", "sha256"),
               Att("blueball.png", "2", "sha256"), Att("greenball.png", "3", "sha256")),
-        note="the first part is multipart/related with type=\"multipart/alternative\", which "
-        "the reader takes for nested alternatives (its type test looks for the text anywhere in "
-        "the value): the body holds the raw alternative, the related images follow as "
-        "attachments; the 8-bit byte of the subject stands inside an iso-8859-1 word, so both "
+        note="the first part is multipart/related whose root is the alternative of the text and "
+        "its HTML version; the 8-bit byte of the subject stands inside an iso-8859-1 word, so both "
         "readers agree"),
     "zbateson__m2013.eml": Sample(
         ALL, body="1",
@@ -244,7 +251,7 @@ def compare_headers(name, rules, ours, expected, report):
 
 def compare_parts(name, rules, ours, expected, raw, report):
     leaves = {leaf["path"]: leaf for leaf in expected["parts"]}
-    if rules.body is not None:
+    if rules.body is not None and rules.failure is None:
         report.check(name, f"body text = leaf '{rules.body}'", ours["body_text_sha256"],
                      leaves[rules.body]["text_sha256"])
     attachments = {a["name"]: a for a in ours["attachments"]}
@@ -268,11 +275,13 @@ def compare_parts(name, rules, ours, expected, raw, report):
                          unicodedata.normalize("NFC", leaf["filename"]))
 
 
-def compare_failure(name, rules, ours, expected, report):
+def compare_failure(name, rules, ours, expected, raw, report):
     body = "\n".join(FAILURE_LINES).format(error=rules.failure).encode("utf-8")
+    if rules.body is not None:
+        body = neutral_text(python_leaf_bytes(raw, rules.body)) + b"\n" + body
     report.check(name, "failure lines in the body", ours["body_text_sha256"], sha256(body))
     kept = [(a["name"], a["sha256"]) for a in ours["attachments"]]
-    report.check(name, "whole message kept", kept, [("original.eml", expected["sha256"])])
+    report.check(name, "whole message kept last", kept[-1:], [("original.eml", expected["sha256"])])
 
 
 def main():
@@ -299,7 +308,7 @@ def main():
         report.check(name, "input bytes as recorded", sha256(raw), reference["sha256"])
         compare_headers(name, rules, ours, reference["compat32"], report)
         if rules.failure is not None:
-            compare_failure(name, rules, ours, reference, report)
+            compare_failure(name, rules, ours, reference, raw, report)
         compare_parts(name, rules, ours, reference["compat32"], raw, report)
         print(f"{name}: {', '.join(rules.fields)}"
               + (f", body = leaf '{rules.body}'" if rules.body is not None else "")

@@ -159,6 +159,44 @@ TEST(Base64, AppendKeepsWhatTheBufferHeld)
     EXPECT_EQ(out, "headfooYmFy");
 }
 
+// Base64 text whose lines do not hold whole groups of four characters is one stream.
+struct StreamCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string bytes;
+};
+
+class Base64Stream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(Base64Stream, DecodesAcrossLines)
+{
+    TBase64Decoder decoder;
+    std::string out;
+    for (const std::string& line : GetParam().lines)
+        decoder.Append(line, out);
+    decoder.Finish(out);
+    EXPECT_EQ(out, GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Base64Stream,
+    testing::Values(StreamCase{"WholeGroups", {"Zm9v", "YmFy"}, "foobar"},
+                    StreamCase{"UnevenLines", {"Zm9", "vYmF", "y"}, "foobar"},
+                    StreamCase{"GroupSplitByABlankAtTheEnd", {"Zm9vY ", "mFy"}, "foobar"},
+                    StreamCase{"EachLinePaddedOnItsOwn", {"Zg==", "Zm8="}, "ffo"},
+                    StreamCase{"PaddingInsideAnUnevenLine", {"Zm8", "=", "YmFy"}, "fobar"},
+                    StreamCase{"IncompleteLastGroupKeepsItsBytes", {"Zm9vY", "mE"}, "fooba"},
+                    StreamCase{"NoLines", {}, ""}),
+    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+TEST(Base64, StreamRejectsCharactersOutsideTheAlphabet)
+{
+    TBase64Decoder decoder;
+    std::string out;
+    decoder.Append("Zm9", out);
+    EXPECT_THROW(decoder.Append("!v", out), EInOutError);
+}
+
 struct BodyCase {
     std::size_t size;
     std::vector<std::size_t> lineLengths;

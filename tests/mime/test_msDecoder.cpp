@@ -398,6 +398,92 @@ TEST(ReadMultipart, SevenBitPartsKeepLongLinesAndNulBytes)
     EXPECT_EQ(message->Attachments().Items(0).Data().Bytes(), longLine + "\r\n" + withNul);
 }
 
+// Real mail that bends the rules --------------------------------------------------------------
+
+struct BentPartCase {
+    const char* what;
+    std::string partLines;  // the attachment part after its boundary line
+    std::string data;
+    std::uint8_t encoding;
+};
+
+TEST(ReadBentParts, AttachmentDataIsDecoded)
+{
+    const BentPartCase cases[] = {
+        {"transfer encoding with a trailing blank", Crlf({"Content-Transfer-Encoding: base64 ", "", "QUJD"}), "ABC", 1},
+        {"transfer encoding in capitals", Crlf({"Content-Transfer-Encoding: BASE64", "", "QUJD"}), "ABC", 1},
+        {"transfer encoding with a comment", Crlf({"Content-Transfer-Encoding: Base64 (binary)", "", "QUJD"}), "ABC", 1},
+        {"quoted-printable with a trailing tab", Crlf({"Content-Transfer-Encoding: Quoted-Printable\t", "", "a=3Db"}),
+         "a=b", 2},
+        {"unknown transfer encoding keeps the raw bytes", Crlf({"Content-Transfer-Encoding: x-gzip64", "", "QUJD"}),
+         "QUJD", 0},
+        {"header block running into the base64 data",
+         Crlf({"Content-Type: application/octet-stream; name=\"a.bin\"", "Content-Transfer-Encoding: base64", "QUJD",
+               "REVG"}),
+         "ABCDEF", 1},
+        {"header block running into a boundary line", Crlf({"Content-Type: application/octet-stream"}), "", 0},
+        {"base64 lines of uneven length", Crlf({"Content-Transfer-Encoding: base64", "", "QUJ", "DREV", "GR0g="}),
+         "ABCDEFGH", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto message = Read(kMimeHeaders + Crlf({"Content-Type: multipart/mixed; boundary=\"b\"", "", "--b", "", "Text",
+                                                 "--b"}) +
+                            c.partLines + "--b--\r\n");
+        EXPECT_EQ(message->Body(), TStringList{"Text"});
+        ASSERT_EQ(message->Attachments().Count(), 1u);
+        EXPECT_EQ(message->Attachments().Items(0).Data().Bytes(), c.data);
+        EXPECT_EQ(message->Attachments().Items(0).Encoding(), c.encoding);
+    }
+}
+
+TEST(ReadBentParts, TextBodyAndSinglePartAttachmentAreDecoded)
+{
+    const std::pair<const char*, std::string> bodies[] = {
+        {"base64 body with a trailing blank and uneven lines",
+         kMimeHeaders + Crlf({"Content-Type: text/plain", "Content-Transfer-Encoding: BASE64 ", "", "TGlu", "ZSAx"})},
+        {"quoted-printable body in capitals",
+         kMimeHeaders + Crlf({"Content-Type: text/plain", "Content-Transfer-Encoding: QUOTED-PRINTABLE", "", "Line=20=",
+                              "1"})},
+    };
+    for (const auto& [what, input] : bodies) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(Read(input)->Body(), TStringList{"Line 1"});
+    }
+    auto single = Read(kMimeHeaders + Crlf({"Content-Type: application/pdf; name=\"a.pdf\"",
+                                            "Content-Transfer-Encoding: Base64 ", "", "JVBER", "i0xLjQKAP/+"}));
+    ASSERT_EQ(single->Attachments().Count(), 1u);
+    EXPECT_EQ(single->Attachments().Items(0).Data().Bytes(), std::string("%PDF-1.4\n\0\xFF\xFE", 12));
+}
+
+// Without Mime-Version a Content-Type that names a file, an enclosed message or a multipart
+// is still followed; text stays plain text, uuencoded files included.
+TEST(ReadBentParts, MessageWithoutMimeVersion)
+{
+    auto picture = Read(kHeaders + Crlf({"Content-Type: image/jpeg; name=\"photo.jpg\"",
+                                         "Content-Transfer-Encoding: base64", "", "/9j/4A=="}));
+    EXPECT_TRUE(picture->Body().empty());
+    ASSERT_EQ(picture->Attachments().Count(), 1u);
+    EXPECT_EQ(picture->Attachments().Items(0).FileName(), "photo.jpg");
+    EXPECT_EQ(picture->Attachments().Items(0).Data().Bytes(), "\xFF\xD8\xFF\xE0");
+
+    auto mixed = Read(kHeaders + Crlf({"Content-Type: multipart/mixed; boundary=b", "", "--b", "", "Text", "--b",
+                                       "Content-Type: application/pdf; name=a.pdf", "", "pdf", "--b--"}));
+    EXPECT_EQ(mixed->Body(), TStringList{"Text"});
+    ASSERT_EQ(mixed->Attachments().Count(), 1u);
+    EXPECT_EQ(mixed->Attachments().Items(0).FileName(), "a.pdf");
+
+    auto text = Read(kHeaders + Crlf({"Content-Type: text/plain", "", "see file", "begin 644 h.bin",
+                                      "/2&5L;&\\L('=O<FQD(0T*", "end"}));
+    EXPECT_EQ(text->Body(), TStringList{"see file"});
+    EXPECT_EQ(text->Encoding(), meUU);
+    ASSERT_EQ(text->Attachments().Count(), 1u);
+
+    auto noType = Read(kHeaders + Crlf({"Content-Type: plain", "", "words"}));
+    EXPECT_EQ(noType->Body(), TStringList{"words"});
+    EXPECT_EQ(noType->Attachments().Count(), 0u);
+}
+
 // Failure path -------------------------------------------------------------------------------
 
 struct FailureCase {

@@ -116,6 +116,7 @@ TEST(ComputedContentType, SettingAttachmentsCopiesThemAndStoresMixedOrPlain)
 {
     TmsAttList list;
     list.Add(samples::Attachment("dir/report.pdf", "application/x-custom", 2, "data"));
+    list.Items(0).SetContentID("report@example");
     TmsMessage message;
     message.Body() = {"Hi"};
     message.SetAttachments(list);
@@ -125,6 +126,7 @@ TEST(ComputedContentType, SettingAttachmentsCopiesThemAndStoresMixedOrPlain)
     EXPECT_EQ(copy.ContentType(), "application/x-custom");
     EXPECT_EQ(copy.Encoding(), 2);
     EXPECT_EQ(copy.Data().Bytes(), "data");
+    EXPECT_EQ(copy.ContentID(), "report@example");
     list.Items(0).Data().Buffer() = "changed";
     EXPECT_EQ(copy.Data().Bytes(), "data");
 
@@ -230,8 +232,10 @@ TEST(AttItemSetFileName, EmptyNameChangesNothingElse)
 TEST(AttItemAssign, CopiesNameAsItIsWithoutLookup)
 {
     auto source = samples::Attachment("notes.txt", "application/x-own", 0, std::string("a\0b", 3));
+    source->SetContentID("notes@example");
     TmsAttItem copy;
     copy.Assign(*source);
+    EXPECT_EQ(copy.ContentID(), "notes@example");
     EXPECT_EQ(copy.FileName(), "notes.txt");
     EXPECT_EQ(copy.ContentType(), "application/x-own");
     EXPECT_EQ(copy.Encoding(), 0);

@@ -174,6 +174,35 @@ TEST_F(ViewerView, CorpusMessageWithItsAttachments)
     SaveScreenshot("MsgViewDlg-corpus");
 }
 
+// The layout of most desktop and phone mail programs, with a file beside it: the plain text
+// is the body, its HTML version and the picture the HTML shows are listed with the file.
+TEST_F(ViewerView, NestedMessageShowsItsBodyAndListsEveryPart)
+{
+    const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+    const std::string mail =
+        "From: \"Carol Sender\" <carol@example.org>\r\nTo: alice@example.com\r\nSubject: Nested\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
+        "--m\r\nContent-Type: multipart/alternative; boundary=\"a\"\r\n\r\n"
+        "--a\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nPlain text of the nested message\r\n"
+        "--a\r\nContent-Type: multipart/related; boundary=\"r\"; type=\"text/html\"\r\n\r\n"
+        "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>HTML text</p><img src=\"cid:pic@example.org\">\r\n"
+        "--r\r\nContent-Type: image/png; name=\"pic.png\"\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-ID: <pic@example.org>\r\nContent-Disposition: inline; filename=\"pic.png\"\r\n\r\n" +
+        png + "\r\n--r--\r\n\r\n--a--\r\n\r\n"
+              "--m\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+              "JVBERi0xLjQK\r\n--m--\r\n";
+    Show(File("E30.EML", mail));
+    EXPECT_EQ(view_->CurrentTextType(), 0);
+    const std::string shown = Find<QTextBrowser>("RichEditMailView")->toPlainText().toStdString();
+    EXPECT_THAT(shown, HasSubstr("Plain text of the nested message"));
+    EXPECT_THAT(shown, testing::Not(HasSubstr("--a")));
+    EXPECT_THAT(Rows(), ElementsAre("_alt.0", "pic.png", "report.pdf"));
+    EXPECT_EQ(mail_->MessageMail.Attachments().Items(1).ContentID(), "pic@example.org");
+    EXPECT_EQ(ReadFile(AttachmentsFolder() + "report.pdf"), "%PDF-1.4\n");
+    EXPECT_TRUE(dialogs_.Calls().empty());
+    SaveScreenshot("MsgViewDlg-nested");
+}
+
 TEST_F(ViewerView, HeaderAreaSelectsTheOwnAddressAndCounts)
 {
     Show(File("E2.EML", MailWithParts({"plan.txt"})));
