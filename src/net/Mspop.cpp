@@ -124,6 +124,10 @@ std::string TmsPOPClient::Command(const std::string& command, bool multiLine)
     }
     TAnswer answer = std::move(answers_[own]);
     answers_.erase(answers_.begin() + static_cast<std::ptrdiff_t>(own));
+    // With no other command on its way, bytes after the answer are the rest of an answer that
+    // ended early or a reply nobody asked for.
+    if (answers_.empty() && HasUnreadInput())
+        FailDesynchronised("The server sent more than its answer to " + command);
     lastReply_ = std::move(answer.Reply);
     if (ReplyCode(lastReply_) != 1)
         throw EmsServerError(lastReply_);
@@ -364,6 +368,14 @@ void TmsPOPClient::Retrieve()
         mailMessage_->LoadFromBytes(messageText_);
     if (OnMessageRetrieved)
         OnMessageRetrieved(*this);
+}
+
+void TmsPOPClient::CheckRetrievedSize(long long listedSize)
+{
+    const long long size = static_cast<long long>(messageText_.size());
+    if (listedSize > 0 && size < listedSize - listedSize / kShortfallDivisor)
+        FailDesynchronised("The server listed " + std::to_string(listedSize) + " bytes for message " + Number() +
+                           " and sent " + std::to_string(size));
 }
 
 void TmsPOPClient::Delete() { Command("DELE " + Number()); }

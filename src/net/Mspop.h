@@ -76,6 +76,10 @@ public:
     // The last retrieved message exactly as its sender wrote it: the server's dot-stuffing
     // undone and the terminating "." line gone. This is what the Postoffice files.
     const std::string& MessageText() const { return messageText_; }
+    // Raises, and ends the session as desynchronised, when MessageText is much shorter than
+    // the size the server listed for the message: a text cut off early (by a "." line the
+    // server did not stuff, for example) is not filed as the whole message.
+    void CheckRetrievedSize(long long listedSize);
 
     int ReplyCode(std::string_view line) const override;
 

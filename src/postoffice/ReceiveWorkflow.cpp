@@ -14,6 +14,7 @@
 namespace {
 
 // How many messages the listing asks for ahead of the one it shows, when the server pipelines.
+// It asks again once half of them are shown, so the commands go out in batches.
 constexpr long kListAhead = 32;
 // How far the transfer looks ahead for the next message to fetch.
 constexpr std::size_t kTransferLookAhead = 16;
@@ -49,6 +50,12 @@ private:
 };
 
 }  // namespace
+
+std::string TooManyMessagesText(long named, long listed)
+{
+    return "The server names " + std::to_string(named) + " eMail: only the first " + std::to_string(listed) +
+           " are listed";
+}
 
 TReceiveWorkflow::TReceiveWorkflow(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
                                    TResources& resources, TMailStore& store)
@@ -103,6 +110,23 @@ void TReceiveWorkflow::Login()
     loggedIn_ = true;
 }
 
+bool TReceiveWorkflow::SessionOpen()
+{
+    DropClosedSession();
+    return loggedIn_ && mail_.POPClient.Connected();
+}
+
+void TReceiveWorkflow::DropClosedSession()
+{
+    TmsPOPClient& pop = mail_.POPClient;
+    if (pop.Connected() && pop.PeerHasClosed()) {
+        // Nothing of an idle session is lost: deletions are only sent in a transfer, which
+        // ends its session itself.
+        pop.Disconnect();
+        loggedIn_ = false;
+    }
+}
+
 void TReceiveWorkflow::QuitSession()
 {
     loggedIn_ = false;
@@ -115,6 +139,7 @@ bool TReceiveWorkflow::SwitchReceiveConnection(bool open)
         resources_.ShowStatus("POP3 password not inserted!");
         return false;
     }
+    DropClosedSession();
     if (mail_.POPClient.Connected())
         QuitSession();
     loggedIn_ = false;
@@ -193,6 +218,8 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
             if (!SessionOpen())
                 Login();
             resources_.ShowStatus(std::to_string(pop.MessageCount()) + "  eMail at: \"" + pop.Host() + "\"");
+            if (pop.ServerMessageCount() > pop.MessageCount())
+                resources_.ShowStatus(TooManyMessagesText(pop.ServerMessageCount(), pop.MessageCount()));
             resources_.msEstTimer().SetEnabled(false);
             window_.SetStatusPanel(spRemaining, "00:00:00");
         } catch (const Exception& error) {
@@ -218,10 +245,11 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
             }
             long requested = 0;
             for (long i = 0; i < serverCount_; ++i) {
-                for (; requested < serverCount_ && requested < i + kListAhead; ++requested) {
-                    pop.RequestHeaders(requested);
-                    pop.RequestSize(requested);
-                }
+                if (requested - i <= kListAhead / 2)
+                    for (; requested < serverCount_ && requested < i + kListAhead; ++requested) {
+                        pop.RequestHeaders(requested);
+                        pop.RequestSize(requested);
+                    }
                 pop.SetCurrentMessage(i);
                 pop.RetrieveHeaders();
                 const long size = pop.GetSize();
@@ -295,8 +323,9 @@ bool TReceiveWorkflow::MailboxMatchesList()
         return false;
     long requested = 0;
     for (long i = 0; i < serverCount_; ++i) {
-        for (; requested < serverCount_ && requested < i + kListAhead; ++requested)
-            pop.RequestSize(requested);
+        if (requested - i <= kListAhead / 2)
+            for (; requested < serverCount_ && requested < i + kListAhead; ++requested)
+                pop.RequestSize(requested);
         pop.SetCurrentMessage(i);
         if (pop.GetSize() != RowSize(Rows[static_cast<std::size_t>(i)]))
             return false;
@@ -355,6 +384,7 @@ bool TReceiveWorkflow::TransferServerMail()
             row.Mode = decision.Mode;
             if (decision.Action == raRetrieveDelete || decision.Action == raRetrieveLeave) {
                 pop.Retrieve();
+                pop.CheckRetrievedSize(size);
                 // Filed before the server hears DELE, and flushed before QUIT commits it.
                 const std::string path = store_.FileIncomingMessage(pop.MessageText(), static_cast<int>(i));
                 AddFiledRow(path, pop.MessageText());

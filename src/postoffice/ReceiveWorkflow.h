@@ -22,6 +22,8 @@
 // The status text when a new session finds a mailbox that no longer matches its list.
 inline constexpr const char* kMailboxChangedText =
     "The mailbox has changed since the list was fetched: nothing transferred, get the eMail list again";
+// The status text when the server names more messages than a session works on.
+std::string TooManyMessagesText(long named, long listed);
 
 class TReceiveWorkflow {
 public:
@@ -95,7 +97,10 @@ public:
     void MoveRows(std::vector<int> rows);
 
 private:
-    bool SessionOpen() const { return loggedIn_ && mail_.POPClient.Connected(); }
+    // Whether a session of ours is open; one the server closed meanwhile is let go, so the
+    // next step logs in anew instead of failing on a dead connection.
+    bool SessionOpen();
+    void DropClosedSession();
     void Login();
     void QuitSession();
     // Whether the freshly opened session still numbers the listed messages as the list did.
