@@ -232,8 +232,10 @@ void TmsPOPClient::CheckNothingUnasked()
 {
     // With no command on its way the server has nothing to say; whatever it sent is the
     // rest of an earlier answer or a reply of its own, and would be read as the next one.
+    if (handle_ < 0)
+        return;
     pollfd entry{handle_, POLLIN, 0};
-    if (!HasUnreadInput() && handle_ >= 0 && ::poll(&entry, 1, 0) > 0) {
+    if (!HasUnreadInput() && ::poll(&entry, 1, 0) > 0) {
         try {
             ReceiveSome();
         } catch (...) {

@@ -18,6 +18,8 @@ namespace {
 constexpr long kListAhead = 32;
 // How far the transfer looks ahead for the next message to fetch.
 constexpr std::size_t kTransferLookAhead = 16;
+// How many bytes of messages asked for ahead may be on their way at once.
+constexpr long long kTransferAheadBytes = 1 << 20;
 
 // The hourglass for as long as a step runs, also when it raises.
 class TBusyCursor {
@@ -284,15 +286,23 @@ void TReceiveWorkflow::RequestAhead(long from)
 {
     TmsPOPClient& pop = mail_.POPClient;
     const std::size_t first = static_cast<std::size_t>(from);
+    // The server sends the next messages while this one is filed. They are asked for in
+    // batches, each in one write, once half of the last batch is taken; the texts kept on
+    // their way stay within a bound.
+    if (requestedTo_ > first + kTransferLookAhead / 2)
+        return;
+    long long ahead = 0;
+    std::size_t next = std::max(first, requestedTo_);
+    for (std::size_t i = first; i < next; ++i)
+        if (RetrievesUnasked(Rows[i]))
+            ahead += RowSize(Rows[i]);
     const std::size_t end = std::min(Rows.size(), first + kTransferLookAhead);
-    // The message at hand and the next one to fetch: the server sends the next one while
-    // this one is filed.
-    int wanted = 2;
-    for (std::size_t i = first; i < end && wanted > 0; ++i)
-        if (RetrievesUnasked(Rows[i])) {
-            pop.RequestMessage(static_cast<long>(i));
-            --wanted;
+    for (; next < end && ahead < kTransferAheadBytes; ++next)
+        if (RetrievesUnasked(Rows[next])) {
+            pop.RequestMessage(static_cast<long>(next));
+            ahead += RowSize(Rows[next]);
         }
+    requestedTo_ = next;
 }
 
 void TReceiveWorkflow::AddFiledRow(const std::string& path, const std::string& text)
@@ -339,6 +349,7 @@ bool TReceiveWorkflow::TransferServerMail()
         return true;
     TmsPOPClient& pop = mail_.POPClient;
     retrieved_ = 0;
+    requestedTo_ = 0;
     mail_.LastMessageHandled = false;
     mail_.BytesDone = 0;
     mail_.ListingHeaders = false;

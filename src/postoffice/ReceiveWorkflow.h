@@ -107,7 +107,8 @@ private:
     bool MailboxMatchesList();
     // Whether the row's message is fetched by the decision alone, without the size question.
     bool RetrievesUnasked(const TReceiveRow& row) const;
-    // Asks the server ahead for the messages of the next rows that are fetched unasked.
+    // Asks the server ahead, in batches, for the messages of the next rows that are fetched
+    // unasked.
     void RequestAhead(long from);
     // The local row of a message just filed at `path` from `text`, kept for ShowFiledRows.
     void AddFiledRow(const std::string& path, const std::string& text);
@@ -133,5 +134,7 @@ private:
     bool listFailed_ = false;
     long serverCount_ = 0;
     int retrieved_ = 0;
+    // The row after the last one the transfer asked for ahead.
+    std::size_t requestedTo_ = 0;
     std::vector<TReceiveRow> filedRows_;
 };

@@ -470,6 +470,19 @@ TEST_F(msSmtp, FourDigitReplyToTheTextIsNoAcceptance)
     smtp.Quit();
 }
 
+// A server that closes instead of answering leaves an error that says so, never an empty one.
+TEST_F(msSmtp, ServerClosingInsteadOfAReplyIsAnErrorWithAText)
+{
+    server.Send("220 fake ready\r\n").Expect("HELO " + Winsock().LocalHostName()).Close();
+    StartServer();
+    try {
+        smtp.Send();
+        FAIL() << "sent";
+    } catch (const EmsServerError& error) {
+        EXPECT_STREQ(error.what(), "The server closed the connection");
+    }
+}
+
 TEST_F(msSmtp, TimeOutLeavesSendWithoutQuit)
 {
     GreetingSteps(server);
