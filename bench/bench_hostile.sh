@@ -60,7 +60,10 @@ filed=$(find "$here/collect_home/eMails/Postoffice" -name 'E*.EML' | wc -l)
 fetched=$(find "$here/fetch" -name '*.eml' | wc -l)
 fetch=$(median <"$results/fetch.txt")
 fetch_list=$(median <"$results/fetch_list.txt")
-collect=$(median <"$results/collect.txt")
+collect_process=$(median <"$results/collect.txt")
+# The time of "Collect all eMail" itself; the process also starts a widget toolkit and reads
+# the filed messages back for its byte count.
+collect=$(for f in "$results"/collect_[0-9]*.txt; do sed -n 's/^collect_seconds //p' "$f"; done | median)
 
 echo "== Answers that never end"
 for case in pop3-retr pop3-retr-unsized pop3-top pop3-capa pop3-line smtp-greeting smtp-line; do
@@ -70,11 +73,13 @@ done
 
 echo
 echo "medians of $runs runs; load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v f="$fetch" -v fl="$fetch_list" -v c="$collect" -v n="$count" -v filed="$filed" -v fetched="$fetched" 'BEGIN {
+awk -v f="$fetch" -v fl="$fetch_list" -v c="$collect" -v cp="$collect_process" -v n="$count" -v filed="$filed" \
+    -v fetched="$fetched" 'BEGIN {
   printf "%-60s %10s %10s\n", "figure", "value", "target"
   printf "%-60s %8.3f s   (%d files)\n", "brisko-cli pop3 fetch, " n " messages", f, fetched
   printf "%-60s %8.3f s\n", "brisko-cli pop3 fetch --list", fl
   printf "%-60s %8.3f s   (%d files)\n", "Collect all eMail, Copy + leave", c, filed
+  printf "%-60s %8.3f s\n", "  its whole process (toolkit start, files read back)", cp
   printf "%-60s %8.2f x %10s %s\n", "  Collect / pop3 fetch", c / f, "<= 2", (c / f <= 2 ? "met" : "MISSED")
   printf "%-60s %8.2f x\n", "  Collect / pop3 fetch --list", c / fl
 }' | tee "$results/summary.txt"
