@@ -193,11 +193,17 @@ int RunSmtp(const std::vector<std::string>& args)
             smtp.SendMessage();
             std::cerr << file << " sent\n";
         }
-        smtp.Quit();
-        return result;
     } catch (const Exception& error) {
         std::cerr << "brisko-cli smtp: " << error.ClassName() << ": " << error.Message() << '\n';
+        smtp.Disconnect();
+        return 1;
+    }
+    // Every message the server accepted is sent; a refused QUIT does not undo that.
+    try {
+        smtp.Quit();
+    } catch (const Exception& error) {
+        std::cerr << "brisko-cli smtp: QUIT: " << error.ClassName() << ": " << error.Message() << '\n';
     }
     smtp.Disconnect();
-    return 1;
+    return result;
 }

@@ -404,6 +404,9 @@ void TFormMain::closeEvent(QCloseEvent* event)
     if (resources_)
         request.CloseConnectionOnExit = [this] { return resources_->CloseConnectionOnExit(); };
     if (CloseQuery(dialogs_, request)) {
+        // A transfer running below this event would go on reading after the window is gone.
+        if (resources_)
+            resources_->CancelRunning();
         toolWinSets_->hide();
         StorePlacement();
         event->accept();

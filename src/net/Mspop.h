@@ -5,13 +5,22 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "mime/msmsg.h"
 #include "net/Mssocket.h"
 
+// The text of the error that ends a desynchronised session.
+inline constexpr const char* kDesynchronisedText =
+    "The server's replies no longer match the commands: the session was closed without QUIT, "
+    "so the server deletes nothing";
+
 class TmsPOPClient : public TmsClientSocket {
 public:
     TmsPOPClient() : TmsClientSocket(110) {}
+
+    // The most messages one session works on; a mailbox of more keeps the rest for later.
+    static constexpr long kMaxMessages = 1000000;
 
     TmsMessage* MailMessage() const { return mailMessage_; }
     void SetMailMessage(TmsMessage* message) { mailMessage_ = message; }
@@ -23,13 +32,26 @@ public:
     TmsNotifyEvent OnRetrievingMessage;
     TmsNotifyEvent OnMessageRetrieved;
 
+    // At most kMaxMessages; ServerMessageCount is what the server named.
     long MessageCount() const { return messageCount_; }
+    long ServerMessageCount() const { return serverMessageCount_; }
     long MailboxSize() const { return mailboxSize_; }
+    // True once a reply did not belong to its command: one that is neither positive nor
+    // negative, one that came before its command was sent, a STAT reply without its numbers,
+    // a cut or endless answer, or a wait that ended inside an answer. From then on every
+    // later reply could be read as another command's, so the client closes the socket
+    // without QUIT (the server then commits no DELE of the session) and refuses every
+    // command until the next Login.
+    bool Desynchronised() const { return desynchronised_; }
+
     // Zero-based; -1 for none. Assigning clamps to the messages that wait.
     long CurrentMessage() const { return currentMessage_; }
     void SetCurrentMessage(long index);
 
     void Login();
+    // Ends the session with QUIT, which commits the deletions. A desynchronised session, or
+    // one the server closed, is closed without QUIT and raises EmsServerError. Given from
+    // inside a running command (Hang-up or End while it waits), it cancels that command.
     void Quit();
     // The header of the current message into MailMessage.
     void RetrieveHeaders();
@@ -54,6 +76,10 @@ public:
     // The last retrieved message exactly as its sender wrote it: the server's dot-stuffing
     // undone and the terminating "." line gone. This is what the Postoffice files.
     const std::string& MessageText() const { return messageText_; }
+    // Raises, and ends the session as desynchronised, when MessageText is much shorter than
+    // the size the server listed for the message: a text cut off early (by a "." line the
+    // server did not stuff, for example) is not filed as the whole message.
+    void CheckRetrievedSize(long long listedSize);
 
     int ReplyCode(std::string_view line) const override;
 
@@ -74,8 +100,19 @@ private:
     std::string Command(const std::string& command, bool multiLine = false);
     void ReadAnswer(TAnswer& answer);
     void SendAhead(const std::string& command, bool multiLine);
-    // Sends the command and notes that its answer is on the way.
+    // Queues the command and notes that its answer is on the way; Flush sends the queued
+    // commands in one write, so a server that holds back small packets answers a whole batch
+    // at once.
     void Send(const std::string& command, bool multiLine);
+    void Flush();
+    // Raises when the server spoke before it was asked or has closed the connection.
+    void CheckNothingUnasked();
+    // The most bytes the answer to `answer` may have.
+    std::int64_t AnswerLimit(const TAnswer& answer) const;
+    void ReadStatus();
+    // Closes the socket without QUIT and forgets the commands on their way.
+    void Desynchronise();
+    [[noreturn]] void FailDesynchronised(const std::string& text);
     std::string Number() const { return std::to_string(currentMessage_ + 1); }
     static std::string Number(long index) { return std::to_string(index + 1); }
     bool Waits(long index) const { return index >= 0 && index < messageCount_; }
@@ -84,7 +121,10 @@ private:
     std::string userName_;
     std::string password_;
     long messageCount_ = 0;
+    long serverMessageCount_ = 0;
     long mailboxSize_ = 0;
+    bool desynchronised_ = false;
+    std::vector<std::string> unsent_;
     long currentMessage_ = -1;
     std::string messageText_;
     std::deque<TAnswer> answers_;

@@ -21,9 +21,13 @@ namespace {
 constexpr int kWaitMilliseconds = 20;
 constexpr std::size_t kReceiveChunk = 65536;
 constexpr std::size_t kStreamChunk = 32768;
-// No protocol reply comes near this; a server that sends more without a line end is not
-// answering but flooding.
+// No protocol reply comes near this, neither one line nor all lines of one reply; a server
+// that sends more is not answering but flooding.
 constexpr std::size_t kMaxLine = 1 << 20;
+constexpr std::size_t kMaxReply = 1 << 20;
+// Taken input in front of the buffer is dropped once it is this large; dropping it after every
+// line would move the rest of the buffer each time.
+constexpr std::size_t kMaxTakenInput = 1 << 16;
 
 int Percent(std::int64_t part, std::int64_t whole)
 {
@@ -86,8 +90,23 @@ void TmsSocket::WaitFor(short events)
         return;
     }
     ::poll(&entry, 1, kWaitMilliseconds);
+    struct TWaiting {
+        int& depth;
+        explicit TWaiting(int& counter) : depth(counter) { ++depth; }
+        ~TWaiting() { --depth; }
+    } waiting(waiting_);
     ProcessMessages();
     DispatchTimers();
+}
+
+bool TmsSocket::PeerHasClosed()
+{
+    if (handle_ < 0)
+        return false;
+    if (peerClosed_)
+        return true;
+    pollfd entry{handle_, POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 void TmsSocket::FinishWait()
@@ -113,6 +132,11 @@ bool TmsSocket::ReceiveSome()
     RequireHandle();
     if (inputStart_ > 0 && inputStart_ == input_.size()) {
         input_.clear();
+        inputStart_ = 0;
+    } else if (inputStart_ >= kMaxTakenInput) {
+        // A server that sends its lines in pieces never lets the buffer run empty; without
+        // this the lines it took would stay in memory for as long as it sends.
+        input_.erase(0, inputStart_);
         inputStart_ = 0;
     }
     // A buffer of its own: growing the input by a whole chunk before each recv would clear
@@ -268,7 +292,7 @@ void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDot
     }
 }
 
-void TmsSocket::ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSize)
+void TmsSocket::ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSize, std::int64_t maxSize)
 {
     stream.SetPosition(0);
     // Each answer gets the whole TimeOut, also after an earlier time-out (see SendBuffer).
@@ -296,6 +320,9 @@ void TmsSocket::ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSiz
             take = end;
             complete = true;
         }
+        if (maxSize >= 0 && total + static_cast<std::int64_t>(take) > maxSize)
+            throw EmsError("The server's answer grew past " + std::to_string(maxSize) +
+                                 " bytes without its end: the connection is given up");
         stream.Write(chunk.data(), take);
         inputStart_ += take;
         total += static_cast<std::int64_t>(take);
@@ -448,6 +475,9 @@ int TmsClientSocket::ReplyCode(std::string_view) const { return 1; }
 int TmsClientSocket::ReadReply()
 {
     lastReply_ = ReadLine();
+    // An empty reply is no reply; the caller's error would otherwise carry no text at all.
+    if (lastReply_.empty() && peerClosed_ && inputStart_ == input_.size())
+        throw EmsServerError("The server closed the connection");
     return ReplyCode(lastReply_);
 }
 
@@ -455,11 +485,19 @@ int TmsClientSocket::ReadMultiLineReply()
 {
     const int code = ReadReply();
     if (code > 0 && lastReply_.find('-') == 3) {
+        std::size_t replySize = lastReply_.size();
         for (;;) {
             if (!blocking_ && peerClosed_ && inputStart_ == input_.size())
                 break;
-            if (ReadReply() == code && lastReply_.find(' ') == 3)
+            lastReply_ = ReadLine();
+            if (lastReply_.empty() && peerClosed_ && inputStart_ == input_.size())
                 break;
+            // A last line may carry the code alone.
+            if (ReplyCode(lastReply_) == code && (lastReply_.size() == 3 || lastReply_.find(' ') == 3))
+                break;
+            replySize += lastReply_.size() + 2;
+            if (replySize > kMaxReply)
+                throw EmsError("The server sent a reply of more than 1 MB");
         }
     }
     return code;

@@ -61,6 +61,12 @@ public:
 
     // True while a socket handle exists.
     bool Connected() const { return handle_ >= 0; }
+    // True while an operation of this socket waits and lets the user interface run: a
+    // command given from there (Stop, Hang-up, End) runs inside that operation.
+    bool Waiting() const { return waiting_ > 0; }
+    // Whether the server has closed its side or the connection broke, looked at without
+    // waiting; what it sent before and nobody read yet does not keep it alive.
+    bool PeerHasClosed();
     void Disconnect();
     // Ends the waiting operation with EmsCanceledError and closes the socket; may be called
     // from inside the pump hook at any moment.
@@ -75,8 +81,12 @@ public:
     // no line of the text can end a dot-terminated transfer.
     void SendStream(TmsStream& stream, std::int64_t offset, bool stuffDots = false);
     // Appends the bytes of a dot-terminated answer to the stream, terminator included, exactly
-    // as received; bytes after the terminator stay for the next read.
-    void ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSize);
+    // as received; bytes after the terminator stay for the next read. An answer that grows
+    // past `maxSize` bytes (when that is not negative) raises EmsError: a server that
+    // never ends its answer must not fill the memory.
+    void ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSize, std::int64_t maxSize = -1);
+    // Bytes received and not yet taken by a read.
+    bool HasUnreadInput() const { return inputStart_ < input_.size(); }
 
 protected:
     // Per-connection state, cleared by each Connect.
@@ -93,6 +103,7 @@ protected:
     void RecordReceived(const std::string& line);
     void RequireHandle() const;
 
+    int waiting_ = 0;
     bool connectedFlag_ = false;
     bool peerClosed_ = false;
     bool canceled_ = false;
@@ -122,7 +133,9 @@ public:
 
     virtual void Connect();
     virtual int ReplyCode(std::string_view line) const;
+    // Raises EmsServerError when the server closed the connection instead of answering.
     int ReadReply();
+    // A reply of any number of lines, at most 1 MB as a whole.
     int ReadMultiLineReply();
 
 protected:

@@ -8,7 +8,8 @@
 
 int TmsSMTPClient::ReplyCode(std::string_view line) const
 {
-    if (line.size() < 3)
+    // "2500 ..." is no 250 reply: the code stands alone or before a blank or a dash.
+    if (line.size() < 3 || (line.size() > 3 && line[3] != ' ' && line[3] != '-'))
         return -1;
     int code = 0;
     for (char c : line.substr(0, 3)) {
@@ -104,7 +105,8 @@ void TmsSMTPClient::SendMessage()
     }
     if (!endsWithLineEnd)
         SendBuffer("\r\n", 2);
-    if (Command(".") != 250)
+    const int accepted = Command(".");
+    if (accepted < 200 || accepted > 299)
         throw EmsServerError(lastReply_);
     if (OnSent)
         OnSent(*this);
@@ -112,6 +114,11 @@ void TmsSMTPClient::SendMessage()
 
 void TmsSMTPClient::Quit()
 {
+    // A QUIT sent now would be read as the answer to the running command.
+    if (Waiting()) {
+        Cancel();
+        return;
+    }
     if (Command("QUIT") != 221)
         throw EmsServerError(lastReply_);
     Disconnect();
@@ -122,10 +129,16 @@ void TmsSMTPClient::Send()
     Open();
     try {
         SendMessage();
-        Quit();
     } catch (const EmsServerError&) {
         // The refusal is what the caller must see; a failing QUIT takes its place.
         Quit();
         throw;
+    }
+    // The server took the message with its reply to the text: it is sent, and a QUIT that
+    // fails now (its reply stays in the transcript) must not have the user send it again.
+    try {
+        Quit();
+    } catch (const Exception&) {
+        Disconnect();
     }
 }

@@ -30,8 +30,11 @@ public:
     void Connect() override;
     void Open();
     void SendMessage();
+    // Given from inside a running command (Hang-up or End while it waits), it cancels that
+    // command instead of sending QUIT into it.
     void Quit();
     // Open, SendMessage and Quit; after a server refusal the session is still ended with QUIT.
+    // Once the server accepted the text the message is sent, whatever the QUIT gets.
     void Send();
 
     int ReplyCode(std::string_view line) const override;

@@ -130,7 +130,10 @@ std::string WriteNewMailFile(const std::string& folderPath, const std::string& p
     if (!known || names.Folder != folder) {
         names.Folder = folder;
         names.Names = TakenNames(folder);
+        names.LastName.clear();
     }
+    if (!names.LastName.empty() && names.LastPrefix == prefix && !MailFileNameLess(names.LastName, name))
+        name = FollowingMailFileName(names.LastName);
     std::unordered_set<std::string>& taken = names.Names;
     int lostRaces = 0;
     // Every pass either skips a name of `taken` or loses a race, so the loop is bounded.
@@ -144,6 +147,8 @@ std::string WriteNewMailFile(const std::string& folderPath, const std::string& p
             if (durable)
                 SyncFolder(folder);
             taken.insert(UpperCase(prefix + name));
+            names.LastPrefix = prefix;
+            names.LastName = name;
             return path;
         }
         int error = errno;

@@ -10,9 +10,13 @@
 // The names of a folder as the writer last saw them, upper case, so that a run of new files
 // reads the folder once instead of once per file. A name another program takes meanwhile is
 // still never replaced: the rename refuses it.
+// The last name the writer took goes with them: names count up from the clock, so the next
+// file starts behind it instead of walking every name taken in this second again.
 struct TTakenNames {
     std::string Folder;
     std::unordered_set<std::string> Names;
+    std::string LastPrefix;
+    std::string LastName;
 };
 
 // Writes `bytes` as folder + prefix + NextMailFileName(now), taking the following numbers while

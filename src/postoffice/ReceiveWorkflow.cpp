@@ -14,9 +14,12 @@
 namespace {
 
 // How many messages the listing asks for ahead of the one it shows, when the server pipelines.
+// It asks again once half of them are shown, so the commands go out in batches.
 constexpr long kListAhead = 32;
 // How far the transfer looks ahead for the next message to fetch.
 constexpr std::size_t kTransferLookAhead = 16;
+// How many bytes of messages asked for ahead may be on their way at once.
+constexpr long long kTransferAheadBytes = 1 << 20;
 
 // The hourglass for as long as a step runs, also when it raises.
 class TBusyCursor {
@@ -49,6 +52,12 @@ private:
 };
 
 }  // namespace
+
+std::string TooManyMessagesText(long named, long listed)
+{
+    return "The server names " + std::to_string(named) + " eMail: only the first " + std::to_string(listed) +
+           " are listed";
+}
 
 TReceiveWorkflow::TReceiveWorkflow(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
                                    TResources& resources, TMailStore& store)
@@ -103,6 +112,23 @@ void TReceiveWorkflow::Login()
     loggedIn_ = true;
 }
 
+bool TReceiveWorkflow::SessionOpen()
+{
+    DropClosedSession();
+    return loggedIn_ && mail_.POPClient.Connected();
+}
+
+void TReceiveWorkflow::DropClosedSession()
+{
+    TmsPOPClient& pop = mail_.POPClient;
+    if (pop.Connected() && pop.PeerHasClosed()) {
+        // Nothing of an idle session is lost: deletions are only sent in a transfer, which
+        // ends its session itself.
+        pop.Disconnect();
+        loggedIn_ = false;
+    }
+}
+
 void TReceiveWorkflow::QuitSession()
 {
     loggedIn_ = false;
@@ -115,6 +141,7 @@ bool TReceiveWorkflow::SwitchReceiveConnection(bool open)
         resources_.ShowStatus("POP3 password not inserted!");
         return false;
     }
+    DropClosedSession();
     if (mail_.POPClient.Connected())
         QuitSession();
     loggedIn_ = false;
@@ -311,6 +338,8 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
             if (!SessionOpen())
                 Login();
             resources_.ShowStatus(std::to_string(pop.MessageCount()) + "  eMail at: \"" + pop.Host() + "\"");
+            if (pop.ServerMessageCount() > pop.MessageCount())
+                resources_.ShowStatus(TooManyMessagesText(pop.ServerMessageCount(), pop.MessageCount()));
             resources_.msEstTimer().SetEnabled(false);
             window_.SetStatusPanel(spRemaining, "00:00:00");
         } catch (const EmsCanceledError&) {
@@ -349,10 +378,11 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                 long requested = 0;
                 for (long i = 0; i < serverCount_; ++i) {
                     CheckStop();
-                    for (; requested < serverCount_ && requested < i + kListAhead; ++requested) {
-                        pop.RequestHeaders(requested);
-                        pop.RequestSize(requested);
-                    }
+                    if (requested - i <= kListAhead / 2)
+                        for (; requested < serverCount_ && requested < i + kListAhead; ++requested) {
+                            pop.RequestHeaders(requested);
+                            pop.RequestSize(requested);
+                        }
                     pop.SetCurrentMessage(i);
                     pop.RetrieveHeaders();
                     const long size = pop.GetSize();
@@ -406,15 +436,23 @@ void TReceiveWorkflow::RequestAhead(long from)
 {
     TmsPOPClient& pop = mail_.POPClient;
     const std::size_t first = static_cast<std::size_t>(from);
+    // The server sends the next messages while this one is filed. They are asked for in
+    // batches, each in one write, once half of the last batch is taken; the texts kept on
+    // their way stay within a bound.
+    if (requestedTo_ > first + kTransferLookAhead / 2)
+        return;
+    long long ahead = 0;
+    std::size_t next = std::max(first, requestedTo_);
+    for (std::size_t i = first; i < next; ++i)
+        if (RetrievesUnasked(Rows[i]))
+            ahead += RowSize(Rows[i]);
     const std::size_t end = std::min(Rows.size(), first + kTransferLookAhead);
-    // The message at hand and the next one to fetch: the server sends the next one while
-    // this one is filed.
-    int wanted = 2;
-    for (std::size_t i = first; i < end && wanted > 0; ++i)
-        if (RetrievesUnasked(Rows[i])) {
-            pop.RequestMessage(static_cast<long>(i));
-            --wanted;
+    for (; next < end && ahead < kTransferAheadBytes; ++next)
+        if (RetrievesUnasked(Rows[next])) {
+            pop.RequestMessage(static_cast<long>(next));
+            ahead += RowSize(Rows[next]);
         }
+    requestedTo_ = next;
 }
 
 void TReceiveWorkflow::AddFiledRow(const std::string& path, const std::string& text)
@@ -445,8 +483,9 @@ bool TReceiveWorkflow::MailboxMatchesList()
         return false;
     long requested = 0;
     for (long i = 0; i < serverCount_; ++i) {
-        for (; requested < serverCount_ && requested < i + kListAhead; ++requested)
-            pop.RequestSize(requested);
+        if (requested - i <= kListAhead / 2)
+            for (; requested < serverCount_ && requested < i + kListAhead; ++requested)
+                pop.RequestSize(requested);
         pop.SetCurrentMessage(i);
         if (pop.GetSize() != RowSize(Rows[static_cast<std::size_t>(i)]))
             return false;
@@ -460,6 +499,7 @@ bool TReceiveWorkflow::TransferServerMail()
         return true;
     TmsPOPClient& pop = mail_.POPClient;
     retrieved_ = 0;
+    requestedTo_ = 0;
     mail_.LastMessageHandled = false;
     mail_.BytesDone = 0;
     mail_.ListingHeaders = false;
@@ -507,6 +547,7 @@ bool TReceiveWorkflow::TransferServerMail()
             row.Mode = decision.Mode;
             if (decision.Action == raRetrieveDelete || decision.Action == raRetrieveLeave) {
                 pop.Retrieve();
+                pop.CheckRetrievedSize(size);
                 // Filed before the server hears DELE, and flushed before QUIT commits it.
                 const std::string path = store_.FileIncomingMessage(pop.MessageText(), static_cast<int>(i));
                 AddFiledRow(path, pop.MessageText());

@@ -22,6 +22,8 @@
 // The status text when a new session finds a mailbox that no longer matches its list.
 inline constexpr const char* kMailboxChangedText =
     "The mailbox has changed since the list was fetched: nothing transferred, get the eMail list again";
+// The status text when the server names more messages than a session works on.
+std::string TooManyMessagesText(long named, long listed);
 
 class TReceiveWorkflow {
 public:
@@ -108,14 +110,18 @@ public:
 private:
     class TSessionStep;
 
-    bool SessionOpen() const { return loggedIn_ && mail_.POPClient.Connected(); }
+    // Whether a session of ours is open; one the server closed meanwhile is let go, so the
+    // next step logs in anew instead of failing on a dead connection.
+    bool SessionOpen();
+    void DropClosedSession();
     void Login();
     void QuitSession();
     // Whether the freshly opened session still numbers the listed messages as the list did.
     bool MailboxMatchesList();
     // Whether the row's message is fetched by the decision alone, without the size question.
     bool RetrievesUnasked(const TReceiveRow& row) const;
-    // Asks the server ahead for the messages of the next rows that are fetched unasked.
+    // Asks the server ahead, in batches, for the messages of the next rows that are fetched
+    // unasked.
     void RequestAhead(long from);
     // The local row of a message just filed at `path` from `text`, kept for ShowFiledRows.
     void AddFiledRow(const std::string& path, const std::string& text);
@@ -154,5 +160,7 @@ private:
     int stepDepth_ = 0;
     long serverCount_ = 0;
     int retrieved_ = 0;
+    // The row after the last one the transfer asked for ahead.
+    std::size_t requestedTo_ = 0;
     std::vector<TReceiveRow> filedRows_;
 };

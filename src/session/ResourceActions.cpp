@@ -73,9 +73,22 @@ void TResources::ActionRASConnect()
     dialogs_.ShowMessage("Connection via " + entry + " could not been opened");
 }
 
+bool TResources::CancelRunning()
+{
+    bool running = false;
+    for (TmsClientSocket* client : {static_cast<TmsClientSocket*>(&mail_.POPClient),
+                                    static_cast<TmsClientSocket*>(&mail_.SMTPClient)})
+        if (client->Waiting()) {
+            client->Cancel();
+            running = true;
+        }
+    return running;
+}
+
 void TResources::ActionSockConnect()
 {
-    if (onLineDetect_.Online())
+    // A connection opened now would replace the one a running command reads from.
+    if (CancelRunning() || onLineDetect_.Online())
         return;
     if (window_.CurrentView() == vmSend)
         mail_.SMTPClient.Connect();

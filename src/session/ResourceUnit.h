@@ -63,6 +63,9 @@ public:
     void HangUpNow();
     // Whether the program may close; asks when a connection is open.
     bool CloseConnectionOnExit();
+    // Ends a POP3 or SMTP command that waits for its server (a command given while it runs,
+    // or the window closing, must not leave it reading); true when one was running.
+    bool CancelRunning();
 
     void ActionConnect();
     void ActionRASConnect();

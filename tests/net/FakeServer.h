@@ -91,6 +91,9 @@ public:
     // Reads one line and compares it, without its CR LF, to `line`.
     FakeServer& Expect(std::string line) { return Add({StepKind::Expect, std::move(line), 0}); }
     FakeServer& ExpectAnyLine() { return Add({StepKind::ExpectAny, {}, 0}); }
+    // Reads `bytes` (several command lines with their CR LF) and records an error unless they
+    // all came with the first receive: a client that sends a batch in one write passes.
+    FakeServer& ExpectBatch(std::string bytes) { return Add({StepKind::ExpectBatch, std::move(bytes), 0}); }
     // Reads up to and including `terminator` (for a message text, "\r\n.\r\n") and keeps
     // the bytes, terminator included, for Received().
     FakeServer& ReceiveUntil(std::string terminator)
@@ -150,7 +153,7 @@ public:
     int Connections() const { return Locked(connections_); }
 
 private:
-    enum class StepKind { Send, Expect, ExpectAny, ReceiveUntil, Sleep, Silent, ExpectClosed, Close, AcceptNext };
+    enum class StepKind { Send, Expect, ExpectAny, ExpectBatch, ReceiveUntil, Sleep, Silent, ExpectClosed, Close, AcceptNext };
     struct Step {
         StepKind kind;
         std::string text;
@@ -346,6 +349,17 @@ private:
             }
             if (step.kind == StepKind::Expect && taken != step.text)
                 Error(index, "expected " + Quoted(step.text) + ", got " + Quoted(taken));
+            return true;
+        }
+        case StepKind::ExpectBatch: {
+            if (input_.empty())
+                wait = ReadMore(Clock::now() + stepTimeout_);
+            taken = input_.substr(0, step.text.size());
+            if (taken != step.text) {
+                Error(index, "expected " + Quoted(step.text) + " in one piece, got " + Quoted(taken));
+                return false;
+            }
+            input_.erase(0, step.text.size());
             return true;
         }
         case StepKind::ReceiveUntil: {

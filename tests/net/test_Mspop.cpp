@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeServer.h"
+#include "MspopFixture.h"
 #include "RealServers.h"
 #include "mime/msExceptions.h"
 #include "mime/msmsg.h"
@@ -56,65 +57,8 @@ std::string Describe(const TmsMessage& message)
     return out.str();
 }
 
-std::string HostOf(const nettest::FakeServer& server) { return "127.0.0.1:" + std::to_string(server.Port()); }
 
-// The steps of a login up to the STAT reply.
-void LoginSteps(nettest::FakeServer& server, const std::string& statReply)
-{
-    server.Send("+OK POP3 ready\r\n")
-        .Expect("USER tester")
-        .Send("+OK\r\n")
-        .Expect("PASS secret")
-        .Send("+OK logged in\r\n")
-        .Expect("STAT")
-        .Send(statReply + "\r\n");
-}
-
-void QuitSteps(nettest::FakeServer& server) { server.Expect("QUIT").Send("+OK bye\r\n"); }
-
-class Mspop : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        pop.SetUserName("tester");
-        pop.SetPassword("secret");
-        pop.SetMailMessage(&message);
-    }
-
-    void StartServer()
-    {
-        server.Start();
-        started_ = true;
-        pop.SetHost(HostOf(server));
-        pop.SetTimeOut(10);
-    }
-
-    void Login()
-    {
-        if (!started_)
-            StartServer();
-        pop.Login();
-    }
-
-    void TearDown() override
-    {
-        pop.Disconnect();
-        if (started_ && checkServer_) {
-            EXPECT_TRUE(server.Wait());
-            EXPECT_THAT(server.Errors(), IsEmpty());
-        }
-    }
-
-    void IgnoreServer() { checkServer_ = false; }
-
-    nettest::FakeServer server;
-    TmsMessage message;
-    TmsPOPClient pop;
-
-private:
-    bool started_ = false;
-    bool checkServer_ = true;
-};
+enum class StatError { None, Convert, Server };
 
 struct StatCase {
     const char* name;
@@ -122,44 +66,57 @@ struct StatCase {
     long count;
     long size;
     long current;
-    bool convertError;
+    StatError error;
+    long serverCount = -1;  // when it differs from count
 };
 
 void PrintTo(const StatCase& item, std::ostream* out) { *out << item.name; }
 
 class MspopStat : public Mspop, public testing::WithParamInterface<StatCase> {};
 
-// A first session leaves 7 messages of 700 bytes; the second session's STAT reply decides.
+// A first session leaves 7 messages of 700 bytes; the second session's STAT reply decides. A
+// reply without its two numbers is not the answer to STAT: the session ends without QUIT.
 TEST_P(MspopStat, SetTheMailboxStatus)
 {
+    const bool fails = GetParam().error != StatError::None;
     LoginSteps(server, "+OK 7 700");
     QuitSteps(server);
     server.AcceptNext();
     LoginSteps(server, GetParam().reply);
-    if (!GetParam().convertError)
+    if (fails)
+        server.ExpectClosed();
+    else
         QuitSteps(server);
     Login();
     pop.Quit();
-    if (GetParam().convertError) {
+    if (GetParam().error == StatError::Convert) {
         EXPECT_THROW(pop.Login(), EConvertError);
+    } else if (GetParam().error == StatError::Server) {
+        EXPECT_THROW(pop.Login(), EmsServerError);
+    } else {
+        pop.Login();
+        EXPECT_EQ(pop.MessageCount(), GetParam().count);
+        EXPECT_EQ(pop.ServerMessageCount(), GetParam().serverCount < 0 ? GetParam().count : GetParam().serverCount);
+        EXPECT_EQ(pop.MailboxSize(), GetParam().size);
+        EXPECT_EQ(pop.CurrentMessage(), GetParam().current);
+        pop.Quit();
         return;
     }
-    pop.Login();
-    EXPECT_EQ(pop.MessageCount(), GetParam().count);
-    EXPECT_EQ(pop.MailboxSize(), GetParam().size);
-    EXPECT_EQ(pop.CurrentMessage(), GetParam().current);
-    pop.Quit();
+    EXPECT_TRUE(pop.Desynchronised());
+    EXPECT_FALSE(pop.Connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stat, MspopStat,
-    testing::Values(StatCase{"CountAndSize", "+OK 3 1200", 3, 1200, 0, false},
-                    StatCase{"EmptyMailbox", "+OK 0 0", 0, 0, -1, false},
-                    StatCase{"BareOkKeepsBoth", "+OK", 7, 700, 0, false},
-                    StatCase{"NoBlankKeepsBoth", "+OK 5", 7, 700, 0, false},
-                    StatCase{"WordsAfterTheSize", "+OK 2 300 messages", 2, 300, 0, false},
-                    StatCase{"CountThatIsNoNumber", "+OK x 1", 0, 0, 0, true},
-                    StatCase{"SizeThatIsNoNumber", "+OK 1 y", 0, 0, 0, true}),
+    testing::Values(StatCase{"CountAndSize", "+OK 3 1200", 3, 1200, 0, StatError::None},
+                    StatCase{"EmptyMailbox", "+OK 0 0", 0, 0, -1, StatError::None},
+                    StatCase{"BareOkIsNoStatus", "+OK", 0, 0, 0, StatError::Server},
+                    StatCase{"CountWithoutSizeIsNoStatus", "+OK 5", 0, 0, 0, StatError::Server},
+                    StatCase{"WordsAfterTheSize", "+OK 2 300 messages", 2, 300, 0, StatError::None},
+                    StatCase{"CountThatIsNoNumber", "+OK x 1", 0, 0, 0, StatError::Convert},
+                    StatCase{"SizeThatIsNoNumber", "+OK 1 y", 0, 0, 0, StatError::Convert},
+                    StatCase{"MoreMessagesThanASessionLists", "+OK 2147483647 9000", TmsPOPClient::kMaxMessages,
+                             9000, 0, StatError::None, 2147483647}),
     [](const testing::TestParamInfo<StatCase>& info) { return info.param.name; });
 
 TEST_F(Mspop, CurrentMessageIsClampedToTheMessagesWaiting)

@@ -223,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   "250 third"},
                     MultiLineCase{"SingleLine", {"220 ready\r\n"}, 220, "220 ready"},
                     MultiLineCase{"LineOfAnotherCodeDoesNotEndIt", {"250-a\r\n251 b\r\n250 c\r\n"}, 250, "250 c"},
-                    MultiLineCase{"DashElsewhereIsASingleLine", {"250 a-b\r\n"}, 250, "250 a-b"}),
+                    MultiLineCase{"DashElsewhereIsASingleLine", {"250 a-b\r\n"}, 250, "250 a-b"},
+                    MultiLineCase{"FinalLineWithOnlyTheCode", {"250-first\r\n250\r\n"}, 250, "250"},
+                    MultiLineCase{"FourDigitsDoNotEndIt", {"250-a\r\n2500 b\r\n250 c\r\n"}, 250, "250 c"}),
     [](const testing::TestParamInfo<MultiLineCase>& info) { return info.param.name; });
 
 TEST_F(Mssocket, ServerClosingInsideAMultiLineReplyEndsIt)
@@ -234,14 +236,24 @@ TEST_F(Mssocket, ServerClosingInsideAMultiLineReplyEndsIt)
     EXPECT_EQ(smtp.ReadMultiLineReply(), 250);
 }
 
-TEST_F(Mssocket, FinalLineWithOnlyTheCodeDoesNotEndTheReply)
+// A reply that never ends, sent in pieces that stop inside a line, is bounded as a whole.
+TEST_F(Mssocket, EndlessMultiLineReplyIsRefused)
 {
-    server.Send("250-first\r\n250\r\n").StaySilent(8000);
+    IgnoreServer();
+    std::string lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += "250-" + std::string(100, 'x') + "\r\n";
+    server.SetSendGap(0);
+    for (int i = 0; i < 6; ++i)
+        server.Send(lines.substr(0, lines.size() - 7)).Send(lines.substr(lines.size() - 7));
     TmsSMTPClient smtp;
     Connect(smtp);
-    smtp.SetTimeOut(1);
-    EXPECT_THROW(smtp.ReadMultiLineReply(), EmsTimedOutError);
-    EXPECT_TRUE(smtp.Connected()) << "a time-out leaves the socket open";
+    try {
+        smtp.ReadMultiLineReply();
+        FAIL() << "read";
+    } catch (const EmsError& error) {
+        EXPECT_STREQ(error.what(), "The server sent a reply of more than 1 MB");
+    }
 }
 
 TEST_F(Mssocket, SilentServerTimesOut)

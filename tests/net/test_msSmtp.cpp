@@ -386,16 +386,102 @@ INSTANTIATE_TEST_SUITE_P(
                         server.Expect("DATA").Send("354 go ahead\r\n").ReceiveUntil("\r\n.\r\n").Send("552 too big\r\n");
                         QuitSteps(server);
                     },
-                    "552 too big"},
-        CleanupCase{"QuitRefusedIsSentAgain",
-                    [](nettest::FakeServer& server) {
-                        EnvelopeSteps(server);
-                        DataSteps(server);
-                        server.Expect("QUIT").Send("500 try again\r\n");
-                        QuitSteps(server);
-                    },
-                    "500 try again"}),
+                    "552 too big"}),
     [](const testing::TestParamInfo<CleanupCase>& info) { return info.param.name; });
+
+struct AcceptedCase {
+    const char* name;
+    const char* accepted;
+    void (*quit)(nettest::FakeServer& server);
+};
+
+void PrintTo(const AcceptedCase& item, std::ostream* out) { *out << item.name; }
+
+class msSmtpAccepted : public msSmtp, public testing::WithParamInterface<AcceptedCase> {};
+
+// Once the server answered the text with a 2xx reply the message is sent: whatever the QUIT
+// gets, Send reports no failure (the user would send it twice) and sends no second QUIT.
+TEST_P(msSmtpAccepted, TextAnsweredWithTwoHundredIsSentWhateverQuitGets)
+{
+    GreetingSteps(server);
+    EnvelopeSteps(server);
+    server.Expect("DATA").Send("354 go ahead\r\n").ReceiveUntil("\r\n.\r\n").Send(std::string(GetParam().accepted) + "\r\n");
+    GetParam().quit(server);
+    int sent = 0;
+    smtp.OnSent = [&](TmsSocket&) { ++sent; };
+    StartServer();
+    EXPECT_NO_THROW(smtp.Send());
+    EXPECT_EQ(sent, 1);
+    EXPECT_FALSE(smtp.Connected());
+    ASSERT_TRUE(server.Wait());
+    EXPECT_EQ(server.Unread(), "") << "no second QUIT";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quit, msSmtpAccepted,
+    testing::Values(AcceptedCase{"QuitRefused", "250 queued", [](nettest::FakeServer& server) {
+                                     server.Expect("QUIT").Send("500 try again\r\n");
+                                 }},
+                    AcceptedCase{"ServerClosesInsteadOfAnsweringQuit", "250 queued",
+                                 [](nettest::FakeServer& server) { server.Expect("QUIT"); }},
+                    AcceptedCase{"QuitAnsweredWithGarbage", "250 queued", [](nettest::FakeServer& server) {
+                                     server.Expect("QUIT").Send("what?\r\n");
+                                 }},
+                    AcceptedCase{"AcceptedWithTwoHundredFiftyOne", "251 forwarded", [](nettest::FakeServer& server) {
+                                     server.Expect("QUIT").Send("221 bye\r\n");
+                                 }}),
+    [](const testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
+
+struct ReplyCodeCase {
+    const char* name;
+    const char* line;
+    int code;
+};
+
+void PrintTo(const ReplyCodeCase& item, std::ostream* out) { *out << item.name; }
+
+class msSmtpReplyCode : public testing::TestWithParam<ReplyCodeCase> {};
+
+// The code stands alone or before a blank or a dash: "2500" is no 250 reply.
+TEST_P(msSmtpReplyCode, IsTheThreeDigitsBeforeABlankOrADash)
+{
+    TmsSMTPClient smtp;
+    EXPECT_EQ(smtp.ReplyCode(GetParam().line), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, msSmtpReplyCode,
+    testing::Values(ReplyCodeCase{"WithText", "250 ok", 250}, ReplyCodeCase{"Continued", "250-size", 250},
+                    ReplyCodeCase{"CodeAlone", "250", 250}, ReplyCodeCase{"FourDigits", "2500 ok", -1},
+                    ReplyCodeCase{"LetterAfterTheCode", "250x", -1}, ReplyCodeCase{"TooShort", "25", -1},
+                    ReplyCodeCase{"NoNumber", "abc def", -1}),
+    [](const testing::TestParamInfo<ReplyCodeCase>& info) { return info.param.name; });
+
+// A "2500" line is no reply to the text: the message is refused, not taken for sent.
+TEST_F(msSmtp, FourDigitReplyToTheTextIsNoAcceptance)
+{
+    GreetingSteps(server);
+    EnvelopeSteps(server);
+    server.Expect("DATA").Send("354 go ahead\r\n").ReceiveUntil("\r\n.\r\n").Send("2500 queued\r\n");
+    QuitSteps(server);
+    StartServer();
+    smtp.Open();
+    EXPECT_THROW(smtp.SendMessage(), EmsServerError);
+    smtp.Quit();
+}
+
+// A server that closes instead of answering leaves an error that says so, never an empty one.
+TEST_F(msSmtp, ServerClosingInsteadOfAReplyIsAnErrorWithAText)
+{
+    server.Send("220 fake ready\r\n").Expect("HELO " + Winsock().LocalHostName()).Close();
+    StartServer();
+    try {
+        smtp.Send();
+        FAIL() << "sent";
+    } catch (const EmsServerError& error) {
+        EXPECT_STREQ(error.what(), "The server closed the connection");
+    }
+}
 
 TEST_F(msSmtp, TimeOutLeavesSendWithoutQuit)
 {

@@ -80,6 +80,22 @@ TEST_F(MailFileWriterTest, KnownNamesAreReadOnceAndNeverReplaceALaterFile)
     EXPECT_EQ(known.Names.count("E783045571.EML"), 1u);
 }
 
+// A run counts on from the last name it took, without walking the names taken before it
+// again, so its files keep the order they were filed in even when the clock steps back; the
+// other prefix starts from the clock.
+TEST_F(MailFileWriterTest, ARunCountsOnFromTheLastNameItTook)
+{
+    TTakenNames known;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i)
+        names.push_back(fs::path(WriteNewMailFile(folder_.string(), "E", "e", now_, false, &known)).filename());
+    names.push_back(fs::path(WriteNewMailFile(folder_.string(), "E", "e", now_ - 60, false, &known)).filename());
+    names.push_back(fs::path(WriteNewMailFile(folder_.string(), "S", "s", now_, false, &known)).filename());
+
+    EXPECT_EQ(names, (std::vector<std::string>{"E783045568.EML", "E783045569.EML", "E783045570.EML",
+                                               "E783045571.EML", "S783045568.EML"}));
+}
+
 TEST_F(MailFileWriterTest, ManyMessagesInOneSecondGetOneNameEach)
 {
     for (int i = 0; i < 100; ++i)

@@ -305,6 +305,39 @@ TEST_F(QuarRulesTest, AFailureIsToldAndThenItsOwnTextAndEndsTheOwnPop3Session)
     EXPECT_FALSE(pop_.Connected());
 }
 
+// The own POP3 session of the identification spoke unasked while the letter went out: it ends
+// without QUIT, and the failure is told with its text.
+TEST_F(QuarRulesTest, AnOwnPop3SessionThatSpokeUnaskedEndsWithoutQuit)
+{
+    nettest::FakeServer pop;
+    pop.Send("+OK ready\r\n").Expect("USER alice").Send("+OK\r\n").Expect("PASS secret").Send("+OK\r\n");
+    pop.Expect("STAT").Send("+OK 0 0\r\n").Sleep(300).Send("+OK surprise\r\n").ExpectClosed().Start();
+    nettest::FakeServer smtp;
+    smtp.Send("220 fake\r\n").ExpectAnyLine().Send("250 fine\r\n");
+    smtp.Expect("MAIL FROM:<alice@example.com>").Send("250 ok\r\n");
+    smtp.Expect("RCPT TO:<mallory@example.org>").Send("250 ok\r\n");
+    smtp.Expect("DATA").Send("354 go\r\n").ReceiveUntil("\r\n.\r\n").Sleep(800).Send("250 queued\r\n");
+    smtp.Expect("QUIT").Send("221 bye\r\n").Start();
+    pop_.SetHost("127.0.0.1");
+    pop_.SetPort(pop.Port());
+    pop_.SetUserName("alice");
+    pop_.SetPassword("secret");
+    state_.Client.SMTPPort = smtp.Port();
+    state_.Client.SMTPIdent = true;
+    TQuarRules& rules = Rules(held_.string());
+    rules.Activate();
+
+    EXPECT_FALSE(rules.SendMail());
+    ASSERT_TRUE(smtp.Wait());
+    ASSERT_TRUE(pop.Wait());
+    EXPECT_THAT(smtp.Errors(), IsEmpty());
+    EXPECT_THAT(pop.Errors(), IsEmpty());
+    EXPECT_EQ(pop.Unread(), "");
+    ASSERT_EQ(dialogs_.Texts("MessageDlg").size(), 2u);
+    EXPECT_THAT(dialogs_.Texts("MessageDlg")[1], testing::HasSubstr("no longer match the commands"));
+    EXPECT_FALSE(pop_.Connected());
+}
+
 TEST_F(QuarRulesTest, AnUnreachableServerIsAFailureNotASuccess)
 {
     state_.Client.SMTPServer = "";

@@ -499,6 +499,101 @@ TEST_F(ReceiveWorkflowTest, AConnectionDroppedInsideAMessageLosesNothingAndDelet
     EXPECT_EQ(1u, files);
 }
 
+struct DesyncTransferCase {
+    const char* name;
+    // The server's answers for the second message, whose text holds a "." line the server
+    // did not stuff; after them the server expects the client to close without QUIT.
+    void (*script)(nettest::FakeServer& server, const std::string& text);
+    // Whether the second message arrived whole enough to be filed before the fault showed.
+    bool secondFiled = false;
+};
+
+void PrintTo(const DesyncTransferCase& item, std::ostream* out) { *out << item.name; }
+
+class ReceiveWorkflowDesync : public ReceiveWorkflowTest, public testing::WithParamInterface<DesyncTransferCase> {};
+
+// A transfer whose replies no longer match its commands ends without QUIT, so the server
+// deletes nothing, not even the message filed whole before; the cut message is not filed.
+TEST_P(ReceiveWorkflowDesync, EndsWithoutQuitAndFilesNoCutMessage)
+{
+    state.Prog.RtrvMode = rmCollectDelete;
+    const std::string cut = Message("b@example.org", "Two", 40) + ".\r\nthe rest\r\n";
+    const std::vector<std::string> messages = {Message("a@example.org", "One"), cut};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Retr(server, 1, messages[0]);
+    Dele(server, 1);
+    GetParam().script(server, cut);
+    server.ExpectClosed();
+    server.Start();
+    PointAt(server);
+
+    EXPECT_THROW(flow->CollectAll(), EmsServerError);
+
+    ExpectServerDone(server);
+    EXPECT_EQ(GetParam().secondFiled ? 2u : 1u, FiledTexts().size());
+    EXPECT_EQ(messages[0], FiledTexts().at(0));
+    EXPECT_FALSE(mail->POPClient.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, ReceiveWorkflowDesync,
+    testing::Values(
+        DesyncTransferCase{"TextMuchShorterThanAnnounced",
+                           [](nettest::FakeServer& server, const std::string& text) {
+                               server.Expect("RETR 2").Send("+OK " + std::to_string(text.size() + 400) + " octets\r\n" +
+                                                            text + ".\r\n");
+                           }},
+        DesyncTransferCase{"RestOfTheTextBeforeTheNextCommand",
+                           [](nettest::FakeServer& server, const std::string& text) {
+                               server.Expect("RETR 2").Send("+OK\r\n" + text + ".\r\n");
+                           }},
+        DesyncTransferCase{"UnexpectedReplyToDele",
+                           [](nettest::FakeServer& server, const std::string& text) {
+                               const std::string whole = text.substr(0, text.find("\r\n.\r\n") + 2);
+                               server.Expect("RETR 2")
+                                   .Send("+OK\r\n" + whole + ".\r\n")
+                                   .Expect("DELE 2")
+                                   .Send("the rest\r\n");
+                           },
+                           true}),
+    [](const testing::TestParamInfo<DesyncTransferCase>& info) { return info.param.name; });
+
+// The server closed the session a list left open; the next list notices it and logs in anew
+// instead of failing on the dead connection.
+TEST_F(ReceiveWorkflowTest, ASessionTheServerClosedIsOpenedAnew)
+{
+    const std::vector<std::string> messages = {Message("a@example.org", "One")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    server.AcceptNext();
+    Login(server, messages);
+    List(server, messages);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    flow->GetList();
+    ASSERT_EQ(1u, flow->Rows.size());
+    for (int i = 0; i < 250 && !mail->POPClient.PeerHasClosed(); ++i)
+        usleep(20000);
+    flow->GetList();
+
+    ASSERT_EQ(1u, flow->Rows.size());
+    EXPECT_EQ("One", flow->Rows[0].Subject);
+    EXPECT_EQ(2, server.Connections());
+    mail->POPClient.Quit();
+    ExpectServerDone(server);
+}
+
+TEST(ReceiveWorkflowText, AServerNamingMoreMessagesThanASessionListsIsSaidSo)
+{
+    EXPECT_EQ("The server names 2147483647 eMail: only the first 1000000 are listed",
+              TooManyMessagesText(2147483647, 1000000));
+}
+
 TEST_F(ReceiveWorkflowTest, NoPasswordStopsBeforeAnyConnection)
 {
     mail->POPClient.SetPassword("");

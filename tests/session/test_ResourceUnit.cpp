@@ -17,6 +17,8 @@
 #include "../net/FakeServer.h"
 #include "../platform/TestHome.h"
 #include "FakeMainWindow.h"
+#include "mime/msExceptions.h"
+#include "mime/msPump.h"
 #include "platform/ConnectionSets.h"
 #include "platform/FakeDialUp.h"
 #include "platform/Folders.h"
@@ -597,6 +599,58 @@ TEST_F(ResourcesTest, CloseConnectionOnExitDecides)
         if (c.hangsUp) {
             EXPECT_FALSE(resources->Online);
         }
+    }
+}
+
+struct RunningReadCase {
+    const char* name;
+    void (*act)(TResources& resources);
+};
+
+// "Hang-up" (whichever of connect and disconnect the dial button stands for) and the window's
+// End, given while a POP3 read waits in a set without LAN or dial-up, end that read: no second
+// connection opens inside it and no QUIT is sent into it.
+TEST_F(ResourcesTest, ACommandGivenDuringARunningReadEndsIt)
+{
+    const RunningReadCase cases[] = {
+        {"Connect", [](TResources& r) { r.ActionConnect(); }},
+        {"Disconnect", [](TResources& r) { r.ActionDisconnect(); }},
+        {"End", [](TResources& r) { r.CancelRunning(); }},
+    };
+    for (const RunningReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProgRec prog = DialUpProgram();
+        prog.AutoDial = false;
+        Start(prog, DialUpSet());
+        ASSERT_FALSE(resources->UseDialUp);
+        nettest::FakeServer server;
+        server.Send("+OK ready\r\n")
+            .Expect("USER u")
+            .Send("+OK\r\n")
+            .Expect("PASS p")
+            .Send("+OK\r\n")
+            .Expect("STAT")
+            .Send("+OK 1 100\r\n")
+            .Expect("RETR 1")
+            .StaySilent(4000);
+        server.Start();
+        TmsPOPClient& pop = mail->POPClient;
+        pop.SetHost("127.0.0.1:" + std::to_string(server.Port()));
+        pop.SetUserName("u");
+        pop.SetPassword("p");
+        pop.SetTimeOut(10);
+        pop.Login();
+        int pumps = 0;
+        SetPumpHook([&] {
+            if (++pumps == 5)
+                c.act(*resources);
+        });
+        EXPECT_THROW(pop.Retrieve(), EmsCanceledError);
+        SetPumpHook(nullptr);
+        EXPECT_FALSE(pop.Connected());
+        ASSERT_TRUE(server.Wait());
+        EXPECT_EQ(server.Connections(), 1);
+        EXPECT_EQ(server.Unread(), "");
     }
 }
 

@@ -8,9 +8,11 @@ Usage: check_net_cli.py BRISKO_CLI
 
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 from pathlib import Path
 
@@ -285,6 +287,98 @@ class Smtp(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(b"Usage: brisko-cli", result.stderr)
         self.assertEqual(self.stored(), [])
+
+
+class ScriptedServer:
+    """A server on loopback that plays one dialogue: each step reads one command line and
+    checks its start, then sends the reply; afterwards it keeps every line the client still
+    sends until the client closes."""
+
+    def __init__(self, greeting, steps):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.greeting = greeting
+        self.steps = steps
+        self.lines = []
+        self.errors = []
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        self.listener.settimeout(TIMEOUT_SECONDS)
+        connection, _ = self.listener.accept()
+        connection.settimeout(TIMEOUT_SECONDS)
+        reader = connection.makefile("rb")
+        connection.sendall(self.greeting)
+        for expected, reply in self.steps:
+            line = reader.readline()
+            self.lines.append(line.decode("latin-1").rstrip("\r\n"))
+            if not line.startswith(expected):
+                self.errors.append(f"expected {expected!r}, got {line!r}")
+                break
+            if expected == b"DATA":
+                connection.sendall(b"354 go ahead\r\n")
+                while reader.readline() not in (b".\r\n", b""):
+                    pass
+            connection.sendall(reply)
+        while line := reader.readline():
+            self.lines.append(line.decode("latin-1").rstrip("\r\n"))
+        connection.close()
+        self.listener.close()
+
+    def finish(self):
+        self.thread.join(TIMEOUT_SECONDS)
+        return self.lines
+
+
+POP3_LOGIN = [(b"USER", b"+OK\r\n"), (b"PASS", b"+OK\r\n")]
+
+
+class Hostile(unittest.TestCase):
+    """Servers that break the protocol: the command must end honestly and delete nothing."""
+
+    def setUp(self):
+        self.folder = Path(tempfile.mkdtemp())
+        self.addCleanup(subprocess.run, ["rm", "-rf", str(self.folder)])
+
+    def fetch(self, server):
+        return run("pop3", "fetch", "--delete", "--host", "127.0.0.1", "--port", server.port, "--user", "u",
+                   "--timeout", "20", "--out", self.folder / "out", password="p")
+
+    def test_fetch_ends_a_desynchronised_session_without_quit(self):
+        cut = b"Subject: two\r\n\r\n.\r\nthe rest of the message, read as replies\r\n.\r\n"
+        server = ScriptedServer(b"+OK ready\r\n", POP3_LOGIN + [
+            (b"STAT", b"+OK 2 90\r\n"), (b"CAPA", b"-ERR\r\n"),
+            (b"RETR 1", b"+OK 17 octets\r\nSubject: one\r\n\r\n.\r\n"), (b"DELE 1", b"+OK\r\n"),
+            (b"RETR 2", b"+OK 70 octets\r\n" + cut)])
+        result = self.fetch(server)
+        lines = server.finish()
+        self.assertEqual(server.errors, [])
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertNotIn("QUIT", lines)
+        self.assertIn(b"no longer match the commands", result.stderr)
+        self.assertEqual(sorted(p.name for p in (self.folder / "out").iterdir()), ["1.eml"])
+
+    def test_fetch_refuses_a_stat_reply_without_its_numbers(self):
+        server = ScriptedServer(b"+OK ready\r\n", POP3_LOGIN + [(b"STAT", b"+OK 5\r\n")])
+        result = self.fetch(server)
+        lines = server.finish()
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertNotIn("QUIT", lines)
+        self.assertIn(b"names no message count and size", result.stderr)
+
+    def test_an_accepted_message_is_sent_whatever_quit_gets(self):
+        path = self.folder / "plain.eml"
+        path.write_bytes(PLAIN)
+        server = ScriptedServer(b"220 ready\r\n", [
+            (b"HELO", b"250 hello\r\n"), (b"MAIL FROM", b"250 ok\r\n"), (b"RCPT TO", b"250 ok\r\n"),
+            (b"DATA", b"250 queued\r\n"), (b"QUIT", b"500 not now\r\n")])
+        result = run("smtp", "send", "--host", "127.0.0.1", "--port", server.port, "--timeout", "20", path)
+        lines = server.finish()
+        self.assertEqual(server.errors, [])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"sent", result.stderr)
+        self.assertEqual(lines.count("QUIT"), 1)
 
 
 if __name__ == "__main__":
