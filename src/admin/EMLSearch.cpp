@@ -172,8 +172,10 @@ void TFormSearchEML::BtnStartClick()
     TEMLSearchRun* run = run_.get();
     // A stopped run's batches may still be queued; only the running search's count.
     connect(run, &TEMLSearchRun::Found, this, [this, run](const QStringList& rows) {
-        if (searching_ && run_.get() == run)
-            AddRows(rows);
+        if (!searching_ || run_.get() != run)
+            return;
+        AddRows(rows);
+        ShowCount("Found: ");
     });
     connect(run, &TEMLSearchRun::Progress, this, [this, run](qulonglong files, qulonglong) {
         if (searching_ && run_.get() == run)
@@ -220,8 +222,6 @@ void TFormSearchEML::AddRows(const QStringList& rows)
         items.append(item);
     }
     list_->addTopLevelItems(items);
-    if (searching_)
-        ShowCount("Found: ");
     if (list_->topLevelItemCount() > 0) {
         infoPanel_->show();
         btnSelAll_->setEnabled(true);

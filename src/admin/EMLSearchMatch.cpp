@@ -19,6 +19,11 @@ unsigned char Fold(char c)
     return kFold[static_cast<unsigned char>(c)];
 }
 
+bool HasBytes(std::string_view bytes, std::string_view needle)
+{
+    return bytes.size() >= needle.size() && ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size()) != nullptr;
+}
+
 bool HasMarker(std::string_view bytes, std::string_view marker)
 {
     return TByteSearcher(std::string(marker), false).Contains(bytes);
@@ -63,7 +68,7 @@ bool TByteSearcher::Contains(std::string_view haystack) const
     if (haystack.size() < m)
         return false;
     if (caseSensitive_)
-        return ::memmem(haystack.data(), haystack.size(), needle_.data(), m) != nullptr;
+        return HasBytes(haystack, needle_);
     // Horspool over folded bytes: the skip table holds both cases, so no byte is folded
     // until its window's last byte agrees.
     const auto* text = reinterpret_cast<const unsigned char*>(haystack.data());
@@ -98,14 +103,14 @@ bool TSearchMatcher::NeedsDecoding(std::string_view fileBytes) const
     // needle may meet its characters in another charset.
     if (!asciiNeedle_ || options_.Text.find_first_of(" \t") != std::string::npos)
         return true;
-    if (::memmem(fileBytes.data(), fileBytes.size(), "=?", 2) != nullptr)
+    if (HasBytes(fileBytes, "=?"))
         return true;
     for (std::string_view marker : {"base64", "quoted-printable", "text/html", "/rtf"})
         if (HasMarker(fileBytes, marker))
             return true;
     if (!options_.CaseSensitive) {
         for (std::string_view sign : {kKelvinSign, kLongS})
-            if (::memmem(fileBytes.data(), fileBytes.size(), sign.data(), sign.size()) != nullptr)
+            if (HasBytes(fileBytes, sign))
                 return true;
     }
     return false;

@@ -19,7 +19,7 @@ constexpr int kMaxDepth = 16;
 
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from)
 {
-    if (from > text.size())
+    if (from > text.size() || text.size() - from < needle.size())
         return std::string_view::npos;
     const void* found = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
