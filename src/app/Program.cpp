@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QSpinBox>
 
+#include "admin/AdminUnit.h"
 #include "admin/EMLSearch.h"
 #include "app/DFUSets.h"
 #include "app/DialUpManager.h"
@@ -109,6 +110,14 @@ void TProgram::WireMainWindow()
     };
     viewHost.SearchEML = [this] { OpenSearchEML(); };
     form.SetView(vmShow, new TMsgViewDlg(state_, form, dialogs_, *mailModule_, *mailStore_, std::move(viewHost)));
+
+    TAdminHost adminHost;
+    adminHost.ShellOpen = [this](const std::string& path, const std::string& folder) {
+        return ShellOpen(dialogs_, path, {}, folder);
+    };
+    adminHost.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+    adminHost.SearchEML = [this] { OpenSearchEML(); };
+    form.SetView(vmAdmin, new TFormAdmin(state_, form, dialogs_, mailModule_->Tables(), std::move(adminHost)));
 }
 
 void TProgram::OpenSearchEML()
