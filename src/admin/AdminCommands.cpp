@@ -14,6 +14,7 @@
 #include "admin/AdminFolderModel.h"
 #include "admin/AdminUnit.h"
 #include "mime/msText.h"
+#include "platform/Folders.h"
 #include "postoffice/MailFileNames.h"
 #include "postoffice/ViewerRules.h"
 
@@ -59,6 +60,22 @@ void TFormAdmin::CreateActions()
     actTextSnipes_ = new QAction("&Text\r\nsnippets", this);
     actTextSnipes_->setObjectName("ActionAdmTextSnipes");
     actTextSnipes_->setEnabled(false);
+}
+
+void TFormAdmin::BindShortcuts()
+{
+    // Del, F7, Ins and F2 mean the files only in the file list and the folders only in the
+    // tree; in the criteria grids they keep their own meaning.
+    for (QAction* action : {actOpen_, actDel_, actMove_, actRenFile_}) {
+        removeAction(action);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        fileList_->addAction(action);
+    }
+    for (QAction* action : {actFolderNew_, actFolderRen_, actFolderDel_}) {
+        removeAction(action);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        dirTree_->addAction(action);
+    }
 }
 
 void TFormAdmin::CreateMenus()
@@ -188,6 +205,12 @@ void TFormAdmin::ActionAdmMailPathExecute()
 
 void TFormAdmin::DirTreeDrop(const std::vector<std::string>& paths, const std::string& dropFolder)
 {
+    // Only the view's own files and folders are taken; files dragged from elsewhere on the
+    // desktop are not moved into the mail folders.
+    const std::string mail = MailFolder();
+    for (const std::string& path : paths)
+        if (path.rfind(mail, 0) != 0)
+            return;
     std::error_code error;
     if (paths.size() == 1 && std::filesystem::is_directory(paths.front(), error)) {
         const std::string dragged = paths.front();

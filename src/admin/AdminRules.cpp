@@ -146,7 +146,8 @@ bool TAdminRules::DropFolder(const std::string& folderPath, const std::vector<st
     const std::string folder = WithoutSlash(folderPath);
     const std::string drop = WithoutSlash(dropFolder);
     // A folder dropped into itself or its own sub-folder would move its files in circles.
-    if (drop == folder || drop.rfind(folder + "/", 0) == 0)
+    // Dropped on its own parent it is where it was.
+    if (drop == folder || drop.rfind(folder + "/", 0) == 0 || drop == folder.substr(0, folder.find_last_of('/')))
         return false;
     const std::string target = drop + "/" + AdminFolderName(folder);
     std::error_code error;

@@ -70,6 +70,7 @@ TFormAdmin::TFormAdmin(TAppState& state, TMainWindowPort& window, TDialogs& dial
     layout->addWidget(CreateCriteria());
     layout->addWidget(CreateMailAdmin(), 1);
     CreateMenus();
+    BindShortcuts();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && isAncestorOf(now))
             lastFocus_ = now;

@@ -78,6 +78,7 @@ private:
     QWidget* CreatePreview();
     void CreateActions();
     void CreateMenus();
+    void BindShortcuts();
     QAction* Action(const char* name, const char* caption, QKeySequence shortcut, void (TFormAdmin::*slot)());
     void ShowCaptions();
     void FileListSelectionChanged();

@@ -258,6 +258,10 @@ TEST_F(AdminRulesTest, DroppedFolderWithATakenNameStays)
     EXPECT_EQ(dialogs_.Texts("MessageDlg"),
               std::vector<std::string>{"Folder: \"" + dragged.string() + "\"\rnot empty or has sub-directory"});
 
+    // Dropped on its own parent, nothing moves and nothing is reported.
+    EXPECT_FALSE(rules_.DropFolder(dragged.string(), {"E1.EML"}, dragged.parent_path().string()));
+    EXPECT_EQ(dialogs_.Texts("MessageDlg").size(), 1u);
+    EXPECT_EQ(Read(dragged / "E1.EML"), "mine");
     fs::remove(dragged / "E1.EML");
     EXPECT_TRUE(rules_.DropFolder(dragged.string(), {}, drop.string()));
     EXPECT_FALSE(fs::exists(dragged));
