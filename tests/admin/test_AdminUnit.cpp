@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTextBrowser>
@@ -29,6 +30,7 @@
 #include "../session/FakeMainWindow.h"
 #include "admin/AdminUnit.h"
 #include "platform/Folders.h"
+#include "platform/RegistrySettings.h"
 #include "session/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
@@ -245,6 +247,24 @@ TEST_F(AdminViewTest, CriteriaGridsEditTheTables)
     EXPECT_EQ(inkl.model()->rowCount(), before + 2);
     List().setFocus();
     ASSERT_TRUE(WaitFor([&] { return inkl.model()->rowCount() == before + 1; }));
+}
+
+TEST_F(AdminViewTest, SplitterPositionsAreKeptUnderAdminSP)
+{
+    auto& splitter = *Find<QSplitter>("AdminSP");
+    splitter.setSizes({400, 250, 100});
+    emit splitter.splitterMoved(400, 1);
+    std::vector<std::string> kept;
+    ReadRegistryList(BriskoRegistryKey, "AdminSP", false, kept);
+    ASSERT_EQ(kept.size(), 3u);
+
+    TFormAdmin again(state, window, dialogs, tables, TAdminHost{});
+    again.resize(form->size());
+    again.show();
+    const QList<int> sizes = again.findChild<QSplitter*>("AdminSP")->sizes();
+    ASSERT_EQ(sizes.size(), 3);
+    EXPECT_GT(sizes[0], sizes[1]);
+    EXPECT_GT(sizes[1], sizes[2]);
 }
 
 }  // namespace
