@@ -8,6 +8,7 @@
 #include "DumpCommand.h"
 #include "NetCommands.h"
 #include "RtfCommands.h"
+#include "SearchCommand.h"
 #include "SetCommands.h"
 
 namespace {
@@ -42,6 +43,11 @@ constexpr const char* kUsage =
     "  rtf html FILE  an RTF file as HTML\n"
     "  rtf from-html FILE\n"
     "                 an HTML file as RTF\n"
+    "  search STRING [--case] [--raw] [--folder DIR]\n"
+    "                 every .eml file below the eMails folder (or DIR), sub-folders\n"
+    "                 included, that holds STRING: one line a hit, folder;file;size;date.\n"
+    "                 Letter case is ignored unless --case; the decoded header fields and\n"
+    "                 text parts count too unless --raw; an empty STRING lists every file\n"
     "  --help         show this text\n"
     "\n"
     "The POP3 password comes from BRISKO_PASSWORD or is asked for without echo.\n"
@@ -76,6 +82,8 @@ int main(int argc, char** argv)
             return RunCollect({args.begin() + 1, args.end()}, std::cout);
         if (command == "set")
             return RunSet({args.begin() + 1, args.end()}, std::cout);
+        if (command == "search")
+            return RunSearch({args.begin() + 1, args.end()}, std::cout);
         if (command == "rtf")
             return RunRtf({args.begin() + 1, args.end()}, std::cout);
     } catch (const UsageError& error) {
