@@ -196,6 +196,7 @@ void TmsPOPClient::Login()
     Connect();
     if (ReadMultiLineReply() != 1)
         throw EmsServerError(lastReply_);
+    UpgradeToTls();
     Command("USER " + userName_);
     Command("PASS " + password_);
     currentMessage_ = -1;

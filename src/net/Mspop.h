@@ -57,7 +57,13 @@ public:
 
     int ReplyCode(std::string_view line) const override;
 
+    // With STARTTLS security, upgrades the session by STLS after the greeting; ends it with
+    // an error when the server does not offer or refuses the upgrade.
+    void UpgradeToTls();
+
 private:
+    // Whether the server's CAPA answer names the capability.
+    bool OffersCapability(std::string_view name);
     // A command sent, with its answer once read.
     struct TAnswer {
         std::string Command;
