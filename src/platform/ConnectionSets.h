@@ -21,7 +21,20 @@ struct TClientRec {
     int SMTPPort = 0;
     bool SMTPIdent = false;
     std::string ReturAddress; // (40)
+    // How the connections are secured (TSetSecurity), the one certificate per server the user
+    // trusts by its SHA-256 fingerprint although it fails verification, and the SMTP login.
+    // A set written before these existed reads as plain connections without a login.
+    int POPSecurity = 0;
+    std::string POPTrustedCert;
+    int SMTPSecurity = 0;
+    std::string SMTPTrustedCert;
+    std::string SMTPUser;     // (255)
+    std::string SMTPPassword; // plain text in memory, scrambled in the file (255)
+    bool SMTPAuthWithoutTLS = false;
 };
+
+// The security choices of a set, as stored.
+enum TSetSecurity { ssNone = 0, ssStartTls = 1, ssSslTls = 2 };
 
 // The largest message collected without asking, before any set has given one.
 constexpr int DefaultMailMaxSize = 25000;

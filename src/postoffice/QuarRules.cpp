@@ -14,6 +14,7 @@
 
 #include "mime/msExceptions.h"
 #include "mime/msaddred.h"
+#include "platform/SetSecurity.h"
 #include "postoffice/MailFileNames.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +208,7 @@ void SendQuestionMail(TmsSMTPClient& smtp, TmsPOPClient& pop, const TClientRec& 
     smtp.SetMailMessage(&mail);
     smtp.SetHost(client.SMTPServer);
     smtp.SetPort(client.SMTPPort);
+    ApplySmtpLogin(client, smtp);
     smtp.SetTimeOut(client.Timeout);
     const bool login = client.SMTPIdent && !pop.Connected();
     try {
