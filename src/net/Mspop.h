@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "mime/msmsg.h"
 #include "net/Mssocket.h"
@@ -60,6 +61,10 @@ public:
     // With STARTTLS security, upgrades the session by STLS after the greeting; ends it with
     // an error when the server does not offer or refuses the upgrade.
     void UpgradeToTls();
+
+    // The server's unique id of every waiting message, by index; an empty id where the server
+    // gave none that is valid. Empty when the server does not know UIDL.
+    std::vector<std::string> UniqueIds();
 
 private:
     // Whether the server's CAPA answer names the capability.
