@@ -153,9 +153,11 @@ bool TmsPOPClient::Pipelining()
         return false;
     if (pipelining_ < 0) {
         pipelining_ = 0;
+        capabilities_.clear();
         std::string capabilities;
         try {
             capabilities = UnstuffDotTerminated(Command("CAPA", true));
+            capabilities_ = CrLfLines(capabilities);
         } catch (const EmsServerError&) {
             // A server without CAPA has no extensions at all.
             return false;

@@ -101,6 +101,8 @@ private:
     std::deque<TAnswer> answers_;
     // -1 until the server was asked.
     int pipelining_ = -1;
+    // The lines of the server's CAPA answer, once Pipelining asked for it.
+    std::vector<std::string> capabilities_;
 };
 
 // The text of a dot-terminated answer as its sender wrote it: the final "." line removed and

@@ -19,7 +19,17 @@ bool ValidId(std::string_view id)
 std::vector<std::string> TmsPOPClient::UniqueIds()
 {
     std::vector<std::string> ids;
+    // Asked only of a server that names UIDL among its capabilities: a server without CAPA
+    // would have to answer an unknown command, and every session would cost one more wait.
     if (messageCount_ <= 0)
+        return ids;
+    Pipelining();
+    bool offered = false;
+    for (const std::string& capability : capabilities_) {
+        const std::string_view line = TrimView(capability);
+        offered = offered || EqualsNoCase(line.substr(0, line.find(' ')), "UIDL");
+    }
+    if (!offered)
         return ids;
     std::string listing;
     try {

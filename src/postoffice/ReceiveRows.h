@@ -23,6 +23,8 @@ struct TReceiveRow {
     int Picture = 1;
     // The moment of Date, in milliseconds since 1970 (UTC), by which the list sorts.
     long long Moment = 0;
+    // A server row whose message this set has filed before (its UIDL id is known).
+    bool InPostoffice = false;
 };
 
 // "!" low, "!!" normal, "!!!" high.

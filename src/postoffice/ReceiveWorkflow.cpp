@@ -212,6 +212,7 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
         }
         if (listed) {
             serverCount_ = pop.MessageCount();
+            ReadFiledIds();
             if (serverCount_ == 0) {
                 resources_.ShowStatus("Postoffice is empty");
                 keepOpen = false;
@@ -226,8 +227,12 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                 pop.RetrieveHeaders();
                 const long size = pop.GetSize();
                 mail_.TotalBytes += static_cast<std::int32_t>(size);
-                const int mode = InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
+                int mode = InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
+                // Filed before: only the user's own pick copies it again.
+                if (FiledBefore(i) && mode == rmCopyLeave)
+                    mode = rmNeutral;
                 Rows.push_back(ServerRow(mail_.MessageMail, SizeText(size), mode));
+                Rows.back().InPostoffice = FiledBefore(i);
                 RowChanged(static_cast<int>(Rows.size()) - 1);
             }
         }
@@ -326,6 +331,8 @@ bool TReceiveWorkflow::TransferServerMail()
             resources_.ShowStatus(kMailboxChangedText);
             return false;
         }
+        if (filedIds_)
+            uniqueIds_ = pop.UniqueIds();
     }
     const long count = pop.MessageCount();
     if (count > 0)
@@ -358,6 +365,7 @@ bool TReceiveWorkflow::TransferServerMail()
                 // Filed before the server hears DELE, and flushed before QUIT commits it.
                 const std::string path = store_.FileIncomingMessage(pop.MessageText(), static_cast<int>(i));
                 AddFiledRow(path, pop.MessageText());
+                NoteFiled(i);
                 // Counted once filed, so a failing retrieval is not reported as downloaded.
                 ++retrieved_;
             }
@@ -399,6 +407,7 @@ void TReceiveWorkflow::FinishTransfer(std::exception_ptr& failure)
         }
     }
     loggedIn_ = false;
+    SaveFiledIds();
     Rows.clear();
     StatePictures = false;
     resources_.ShowStatus(std::to_string(retrieved_) + " eMail downloaded");
