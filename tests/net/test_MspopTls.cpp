@@ -1,12 +1,15 @@
 // POP3 over TLS: the STLS upgrade before the user name and password, no session when the
 // server does not offer or refuses it, text injected before the handshake dropped, the
-// capabilities asked again over TLS, and POP3S from the first byte.
+// capabilities asked again over TLS, and POP3S from the first byte; then both against the
+// private Dovecot.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "RealServers.h"
 #include "TestCertificates.h"
 #include "TlsServer.h"
 #include "mime/msExceptions.h"
@@ -162,5 +165,72 @@ TEST_F(MspopTls, RefusedCertificateSendsNoUserName)
     ASSERT_TRUE(server.Wait());
     EXPECT_THAT(server.Errors(), IsEmpty());
 }
+
+}  // namespace
+
+namespace {
+
+// The private Dovecot with the test certificate: POP3S on its own port, STLS on the plain one.
+class MspopTlsOnDovecot : public testing::TestWithParam<TmsSecurity> {
+protected:
+    void SetUp() override
+    {
+        certs.TrustOnlyTheTestAuthority();
+        servers.ClearMailbox();
+        ASSERT_NE(servers.Pop().tlsPort, 0) << "the fixture started Dovecot without TLS";
+        const bool implicit = GetParam() == TmsSecurity::Implicit;
+        pop.SetHost(servers.Pop().host);
+        pop.SetPort(implicit ? servers.Pop().tlsPort : servers.Pop().port);
+        pop.SetUserName(servers.Pop().user);
+        pop.SetPassword(servers.Pop().password);
+        pop.SetSecurity(GetParam());
+        pop.SetTimeOut(20);
+    }
+
+    void TearDown() override { pop.Disconnect(); }
+
+    nettest::TestCertificates certs;
+    nettest::RealServers servers;
+    TmsPOPClient pop;
+};
+
+TEST_P(MspopTlsOnDovecot, MessagesArriveOverTlsAsTheFiles)
+{
+    const std::vector<std::string> texts = {"Subject: one\r\n\r\nfirst\r\n", "Subject: two\r\n\r\n.dot\r\nsecond\r\n"};
+    servers.LoadMessages(texts);
+    pop.Login();
+    EXPECT_TRUE(pop.Secure());
+    ASSERT_EQ(pop.MessageCount(), 2);
+    for (long i = 0; i < 2; ++i) {
+        pop.SetCurrentMessage(i);
+        pop.Retrieve();
+        EXPECT_EQ(pop.MessageText(), texts[static_cast<std::size_t>(i)]);
+    }
+    pop.Quit();
+}
+
+// A certificate from an authority the client does not trust is refused before the login,
+// until the user trusts exactly this certificate.
+TEST_P(MspopTlsOnDovecot, UntrustedIssuerIsRefusedUnlessTheCertificateIsTrusted)
+{
+    ::setenv("SSL_CERT_FILE", certs.Pem("otherca").c_str(), 1);
+    try {
+        pop.Login();
+        FAIL() << "the certificate was accepted";
+    } catch (const EmsError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("issuer not trusted"));
+        EXPECT_THAT(error.what(), HasSubstr(certs.Fingerprint("good")));
+    }
+    EXPECT_FALSE(pop.Connected());
+    pop.SetTrustedFingerprint(certs.Fingerprint("good"));
+    pop.Login();
+    EXPECT_TRUE(pop.Secure());
+    pop.Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Security, MspopTlsOnDovecot, testing::Values(TmsSecurity::Implicit, TmsSecurity::StartTls),
+                         [](const testing::TestParamInfo<TmsSecurity>& info) {
+                             return info.param == TmsSecurity::Implicit ? "Pop3s" : "Stls";
+                         });
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The extended SMTP session: STARTTLS before anything of the message or the password, the
 // keywords asked again over TLS, AUTH PLAIN and AUTH LOGIN hidden in the logs, "535" as a
-// wrong password, no password over plain text unless allowed, and SMTPS from the first byte.
+// wrong password, no password over plain text unless allowed, and SMTPS from the first byte;
+// then both against the SMTP sink's TLS servers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "../mime/MessageSamples.h"
+#include "RealServers.h"
 #include "TestCertificates.h"
 #include "TlsServer.h"
 #include "mime/msCoders.h"
@@ -268,5 +271,62 @@ TEST_F(msSmtpAuth, ImplicitTlsWithoutUserGreetsWithHelo)
     smtp.Send();
     ExpectServerContent();
 }
+
+}  // namespace
+
+namespace {
+
+// The SMTP sink's servers with the test certificate: STARTTLS with AUTH offered only after it,
+// and TLS from the first byte; both take only their one user and password.
+class msSmtpAuthOnSink : public testing::TestWithParam<TmsSecurity> {
+protected:
+    void SetUp() override
+    {
+        certs.TrustOnlyTheTestAuthority();
+        servers.ClearSink();
+        ASSERT_NE(servers.Smtp().tlsPort, 0) << "the fixture started the sink without TLS";
+        smtp.SetMailMessage(message.get());
+        smtp.SetHost(servers.Smtp().host);
+        smtp.SetPort(GetParam() == TmsSecurity::Implicit ? servers.Smtp().tlsPort : servers.Smtp().startTlsPort);
+        smtp.SetSecurity(GetParam());
+        smtp.SetUserName(servers.Smtp().user);
+        smtp.SetPassword(servers.Smtp().password);
+        smtp.SetTimeOut(20);
+    }
+
+    void TearDown() override { smtp.Disconnect(); }
+
+    nettest::TestCertificates certs;
+    nettest::RealServers servers;
+    std::unique_ptr<TmsMessage> message = samples::SimpleMessage({"Hello over TLS"});
+    TmsSMTPClient smtp;
+};
+
+TEST_P(msSmtpAuthOnSink, SendsAuthenticated)
+{
+    smtp.Send();
+    const std::vector<nettest::SinkMessage> stored = servers.SinkMessages();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].auth, servers.Smtp().user);
+    EXPECT_EQ(stored[0].rcptTo, std::vector<std::string>{"to@example.org"});
+    EXPECT_THAT(stored[0].text, HasSubstr("Hello over TLS"));
+}
+
+TEST_P(msSmtpAuthOnSink, WrongPasswordIsReportedAsSuch)
+{
+    smtp.SetPassword("not the password");
+    try {
+        smtp.Send();
+        FAIL() << "the login was taken";
+    } catch (const EmsServerError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("Wrong SMTP user name or password: 535"));
+    }
+    EXPECT_THAT(servers.SinkMessages(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Security, msSmtpAuthOnSink, testing::Values(TmsSecurity::StartTls, TmsSecurity::Implicit),
+                         [](const testing::TestParamInfo<TmsSecurity>& info) {
+                             return info.param == TmsSecurity::Implicit ? "Smtps" : "StartTls";
+                         });
 
 }  // namespace
