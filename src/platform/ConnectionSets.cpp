@@ -110,6 +110,13 @@ void WriteConnectionSet(const std::string& path, const TClientRec& client, int m
     ini.Save();
 }
 
+void WriteTrustedCertificate(const std::string& path, const std::string& key, const std::string& fingerprint)
+{
+    IniFile ini(path);
+    ini.WriteString("Security", key, fingerprint);
+    ini.Save();
+}
+
 int DialEntryIndex(const TClientRec& client, int entryCount)
 {
     int index = client.RASService;

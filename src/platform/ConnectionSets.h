@@ -53,6 +53,10 @@ void ReadConnectionSet(const std::string& path, TClientRec& client, int& mailMax
 // keeping its other lines.
 void WriteConnectionSet(const std::string& path, const TClientRec& client, int mailMaxSize);
 
+// Writes only the trusted certificate `key` (POPTrustedCert or SMTPTrustedCert) into the set
+// file, so that nothing else of the record in memory is saved with it.
+void WriteTrustedCertificate(const std::string& path, const std::string& key, const std::string& fingerprint);
+
 // The dial-up entry a set uses among `entryCount` phone-book entries: an index out of range
 // becomes 0, and a LAN set then gets -1.
 int DialEntryIndex(const TClientRec& client, int entryCount);

@@ -10,6 +10,7 @@
 
 #include "mime/msExceptions.h"
 #include "postoffice/HeaderScan.h"
+#include "session/CertificateTrust.h"
 
 namespace {
 
@@ -99,7 +100,13 @@ void TReceiveWorkflow::SetModes(const std::vector<int>& rows, int mode)
 void TReceiveWorkflow::Login()
 {
     loggedIn_ = false;
-    mail_.POPClient.Login();
+    try {
+        mail_.POPClient.Login();
+    } catch (const EmsError& error) {
+        if (!AskToTrustCertificate(dialogs_, state_, mail_.POPClient, TTrustedServer::Pop3, error.Message()))
+            throw;
+        mail_.POPClient.Login();
+    }
     loggedIn_ = true;
 }
 
