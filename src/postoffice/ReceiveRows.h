@@ -27,6 +27,8 @@ struct TReceiveRow {
     long long Moment = 0;
     // The header lines a server row was listed with, for "eMail Header" on that row.
     std::vector<std::string> HeaderLines;
+    // A server row whose message this set has filed before (its UIDL id is known).
+    bool InPostoffice = false;
 };
 
 // "!" low, "!!" normal, "!!!" high.

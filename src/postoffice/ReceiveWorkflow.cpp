@@ -10,6 +10,7 @@
 
 #include "mime/msExceptions.h"
 #include "postoffice/HeaderScan.h"
+#include "session/CertificateTrust.h"
 
 namespace {
 
@@ -108,7 +109,13 @@ void TReceiveWorkflow::SetModes(const std::vector<int>& rows, int mode)
 void TReceiveWorkflow::Login()
 {
     loggedIn_ = false;
-    mail_.POPClient.Login();
+    try {
+        mail_.POPClient.Login();
+    } catch (const EmsError& error) {
+        if (!AskToTrustCertificate(dialogs_, state_, mail_.POPClient, TTrustedServer::Pop3, error.Message()))
+            throw;
+        mail_.POPClient.Login();
+    }
     loggedIn_ = true;
 }
 
@@ -370,6 +377,7 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
         }
         if (listed) {
             serverCount_ = pop.MessageCount();
+            ReadFiledIds();
             if (serverCount_ == 0) {
                 resources_.ShowStatus("Postoffice is empty");
                 keepOpen = false;
@@ -387,10 +395,13 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                     pop.RetrieveHeaders();
                     const long size = pop.GetSize();
                     mail_.TotalBytes += static_cast<std::int32_t>(size);
-                    const int mode =
-                        InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
+                    int mode = InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
+                    // Filed before: only the user's own pick copies it again.
+                    if (FiledBefore(i) && mode == rmCopyLeave)
+                        mode = rmNeutral;
                     Rows.push_back(ServerRow(mail_.MessageMail, SizeText(size), mode));
                     Rows.back().HeaderLines = mail_.MessageMail.Headers();
+                    Rows.back().InPostoffice = FiledBefore(i);
                     RowChanged(static_cast<int>(Rows.size()) - 1);
                 }
             } catch (const EmsCanceledError&) {
@@ -517,6 +528,8 @@ bool TReceiveWorkflow::TransferServerMail()
             resources_.ShowStatus(kMailboxChangedText);
             return false;
         }
+        if (filedIds_)
+            uniqueIds_ = pop.UniqueIds();
     }
     const long count = pop.MessageCount();
     if (count > 0)
@@ -551,6 +564,7 @@ bool TReceiveWorkflow::TransferServerMail()
                 // Filed before the server hears DELE, and flushed before QUIT commits it.
                 const std::string path = store_.FileIncomingMessage(pop.MessageText(), static_cast<int>(i));
                 AddFiledRow(path, pop.MessageText());
+                NoteFiled(i);
                 // Counted once filed, so a failing retrieval is not reported as downloaded.
                 ++retrieved_;
             }
@@ -592,6 +606,7 @@ void TReceiveWorkflow::FinishTransfer(std::exception_ptr& failure)
         }
     }
     loggedIn_ = false;
+    SaveFiledIds();
     Rows.clear();
     StatePictures = false;
     resources_.ShowStatus(std::to_string(retrieved_) + " eMail downloaded");

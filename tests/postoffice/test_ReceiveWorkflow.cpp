@@ -942,3 +942,88 @@ TEST_F(ReceiveWorkflowTest, AServerGoneBetweenMessagesGivesAnErrorWithItsText)
 }
 
 }  // namespace
+
+namespace {
+// The list step of a server that names UIDL among its capabilities, with these ids.
+void ListWithIds(nettest::FakeServer& server, const std::vector<std::string>& messages,
+                 const std::vector<std::string>& ids)
+{
+    server.Expect("CAPA").Send("+OK\r\nUSER\r\nUIDL\r\n.\r\n");
+    std::string answer = "+OK\r\n";
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        answer += std::to_string(i + 1) + " " + ids[i] + "\r\n";
+    server.Expect("UIDL").Send(answer + ".\r\n");
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        server.Expect("TOP " + number + " 1")
+            .Send("+OK\r\n" + Header(messages[i]) + "\r\n.\r\n")
+            .Expect("LIST " + number)
+            .Send("+OK " + number + " " + std::to_string(messages[i].size()) + "\r\n");
+    }
+}
+}  // namespace
+
+// With "Copy + leave" the messages stay at the server; the second collect files only the new
+// one, and the ids of messages gone from the server are forgotten.
+TEST_F(ReceiveWorkflowTest, CopyAndLeaveFilesEveryMessageOnce)
+{
+    state.Prog.DFUIniName = "Office";
+    const std::string one = Message("a@example.org", "One"), two = Message("b@example.org", "Two"),
+                      three = Message("c@example.org", "Three");
+    nettest::FakeServer server;
+    Login(server, {one, two});
+    ListWithIds(server, {one, two}, {"id-a", "id-b"});
+    Retr(server, 1, one);
+    Retr(server, 2, two);
+    Quit(server);
+    server.AcceptNext();
+    Login(server, {two, three});
+    ListWithIds(server, {two, three}, {"id-b", "id-c"});
+    Retr(server, 2, three);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    EXPECT_TRUE(flow->CollectAll());
+    EXPECT_EQ((std::vector<std::string>{one, two}), FiledTexts());
+    EXPECT_TRUE(flow->CollectAll());
+    EXPECT_EQ(std::vector<std::string>{three}, FiledTexts());
+
+    ExpectServerDone(server);
+    TUidlStore filed(UidlStorePath("Office"));
+    EXPECT_FALSE(filed.Contains("id-a"));
+    EXPECT_TRUE(filed.Contains("id-b"));
+    EXPECT_TRUE(filed.Contains("id-c"));
+}
+
+// The list marks what is in the Postoffice already; the user may still pick it.
+TEST_F(ReceiveWorkflowTest, AFiledMessageIsMarkedAndCollectedOnlyWhenPicked)
+{
+    state.Prog.DFUIniName = "Office";
+    {
+        TUidlStore filed(UidlStorePath("Office"));
+        filed.Add("id-a");
+        filed.Save();
+    }
+    const std::vector<std::string> messages = {Message("a@example.org", "Old"), Message("b@example.org", "New")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    ListWithIds(server, messages, {"id-a", "id-b"});
+    Retr(server, 1, messages[0]);
+    Retr(server, 2, messages[1]);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    flow->GetList();
+    ASSERT_EQ(2u, flow->Rows.size());
+    EXPECT_TRUE(flow->Rows[0].InPostoffice);
+    EXPECT_EQ(rmNeutral, flow->Rows[0].Mode);
+    EXPECT_FALSE(flow->Rows[1].InPostoffice);
+    EXPECT_EQ(rmCopyLeave, flow->Rows[1].Mode);
+    flow->SetModes({0}, rmCopyLeave);
+    EXPECT_TRUE(flow->ListTransfer());
+
+    ExpectServerDone(server);
+    EXPECT_EQ(messages, FiledTexts());
+}
