@@ -130,16 +130,37 @@ private:
         return lines;
     }
 
+    // The header word decoder gives at most 255 bytes, and a list of recipients is longer:
+    // the value is decoded in pieces cut at blanks, which no encoded word holds.
     static std::string DecodedField(const std::string& line)
     {
+        constexpr std::size_t kPieceLength = 200;
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos || line.find("=?", colon) == std::string::npos)
             return line;
+        std::string decoded = line.substr(0, colon + 1);
+        std::string_view rest = TrimView(std::string_view(line).substr(colon + 1));
+        while (!rest.empty()) {
+            std::size_t cut = rest.size();
+            if (cut > kPieceLength) {
+                const std::size_t blank = rest.find_last_of(" \t", kPieceLength);
+                cut = blank != std::string_view::npos && blank > 0 ? blank : rest.find_first_of(" \t", kPieceLength);
+                if (cut == std::string_view::npos)
+                    cut = rest.size();
+            }
+            decoded += " " + DecodedPiece(rest.substr(0, cut));
+            rest = TrimView(rest.substr(cut));
+        }
+        return decoded;
+    }
+
+    static std::string DecodedPiece(std::string_view piece)
+    {
         try {
-            return line.substr(0, colon + 1) + " " + DecodeHeaderWords(TrimView(std::string_view(line).substr(colon + 1)));
+            return DecodeHeaderWords(piece);
         } catch (const EInOutError&) {
             // A damaged encoded word is searched as it is stored.
-            return line;
+            return std::string(piece);
         }
     }
 

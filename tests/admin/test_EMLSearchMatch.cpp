@@ -52,6 +52,15 @@ const std::string kNested =
     "Content-Transfer-Encoding: base64\r\n\r\nQWJyYWthZGFicmE=\r\n--outer\r\nContent-Type: message/rfc822\r\n\r\n"
     "Subject: =?utf-8?q?inner_=C3=B6l?=\r\n\r\nforwarded text\r\n--outer--\r\n";
 
+// Thirty recipients with encoded names, the last one well past 255 bytes into the field.
+std::string LongRecipientList()
+{
+    std::string to = "To: ";
+    for (int i = 0; i < 30; ++i)
+        to += "=?iso-8859-1?q?K=F6nig_" + std::to_string(i) + "?= <k" + std::to_string(i) + "@example.org>,\r\n ";
+    return to + "=?utf-8?q?Z=C3=BCrcher?= <z@example.org>\r\n\r\nbody\r\n";
+}
+
 std::vector<MatchCase> Cases()
 {
     return {
@@ -73,6 +82,8 @@ std::vector<MatchCase> Cases()
         {"HeaderWordLatin1Name", kHeaderWords, "jürgen müller", false, true, true},
         {"HeaderWordUtf8Subject", kHeaderWords, "Äpropos", true, true, true},
         {"HeaderWordsNeedDecoding", kHeaderWords, "Äpropos", true, false, false},
+        {"HeaderWordsOfALongField", LongRecipientList(), "zürcher", false, true, true},
+        {"HeaderWordsOfALongFieldFirst", LongRecipientList(), "König 0", true, true, true},
         {"HtmlTagsInsideWord", kHtml, "kilimanjaro", false, true, true},
         {"HtmlNamedEntity", kHtml, "Müller & Söhne", true, true, true},
         {"HtmlNumericEntity", kHtml, "☺", true, true, true},
