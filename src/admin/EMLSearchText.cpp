@@ -148,7 +148,8 @@ private:
                 if (cut == std::string_view::npos)
                     cut = rest.size();
             }
-            decoded += " " + DecodedPiece(rest.substr(0, cut));
+            decoded += ' ';
+            decoded += DecodedPiece(rest.substr(0, cut));
             rest = TrimView(rest.substr(cut));
         }
         return decoded;
