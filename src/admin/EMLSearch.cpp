@@ -75,7 +75,9 @@ void TFormSearchEML::CreateControls()
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setHeaderLabels({"Folder", "eMail file", "Size", "Date"});
     list_->headerItem()->setTextAlignment(colSize, Qt::AlignRight | Qt::AlignVCenter);
-    list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns fitted to every row would measure all ten thousand of a big result at each
+    // batch; they are fitted to the first rows only.
+    list_->header()->setSectionResizeMode(QHeaderView::Interactive);
 
     infoPanel_ = new QWidget(this);
     infoPanel_->setObjectName("PanelInfo");
@@ -221,7 +223,11 @@ void TFormSearchEML::AddRows(const QStringList& rows)
         item->setData(colFolder, Qt::UserRole, row);
         items.append(item);
     }
+    const bool first = list_->topLevelItemCount() == 0;
     list_->addTopLevelItems(items);
+    if (first)
+        for (int column : {colFolder, colFile, colSize, colDate})
+            list_->resizeColumnToContents(column);
     if (list_->topLevelItemCount() > 0) {
         infoPanel_->show();
         btnSelAll_->setEnabled(true);

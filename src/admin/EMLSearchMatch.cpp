@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "admin/EMLSearchText.h"
 
 namespace {
@@ -22,6 +26,23 @@ unsigned char Fold(char c)
 bool HasBytes(std::string_view bytes, std::string_view needle)
 {
     return bytes.size() >= needle.size() && ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// The same for a short needle whose first byte is rare in mail, as the bytes of "=?" and of
+// non-ASCII characters are in base64 attachments: memchr skips to each candidate.
+bool HasRareBytes(std::string_view bytes, std::string_view needle)
+{
+    const char* pos = bytes.data();
+    const char* end = bytes.data() + bytes.size();
+    while (static_cast<std::size_t>(end - pos) >= needle.size()) {
+        pos = static_cast<const char*>(::memchr(pos, needle.front(), static_cast<std::size_t>(end - pos) - needle.size() + 1));
+        if (!pos)
+            return false;
+        if (std::string_view(pos, needle.size()) == needle)
+            return true;
+        ++pos;
+    }
+    return false;
 }
 
 bool HasMarker(std::string_view bytes, std::string_view marker)
@@ -46,18 +67,18 @@ constexpr std::string_view kLongS = "\xC5\xBF";
 TByteSearcher::TByteSearcher(std::string needle, bool caseSensitive)
     : needle_(std::move(needle)), caseSensitive_(caseSensitive)
 {
-    if (caseSensitive_ || needle_.empty())
-        return;
-    for (char& c : needle_)
-        c = static_cast<char>(Fold(c));
-    const std::size_t last = needle_.size() - 1;
-    skip_.fill(static_cast<std::uint32_t>(needle_.size()));
-    for (std::size_t i = 0; i < last; ++i) {
-        const auto c = static_cast<unsigned char>(needle_[i]);
-        skip_[c] = static_cast<std::uint32_t>(last - i);
-        if (c >= 'a' && c <= 'z')
-            skip_[c - ('a' - 'A')] = static_cast<std::uint32_t>(last - i);
-    }
+    if (!caseSensitive_)
+        for (char& c : needle_)
+            c = static_cast<char>(Fold(c));
+}
+
+bool TByteSearcher::FoldedAt(const unsigned char* text) const
+{
+    const auto* pattern = reinterpret_cast<const unsigned char*>(needle_.data());
+    for (std::size_t i = 0; i < needle_.size(); ++i)
+        if (kFold[text[i]] != pattern[i])
+            return false;
+    return true;
 }
 
 bool TByteSearcher::Contains(std::string_view haystack) const
@@ -69,23 +90,35 @@ bool TByteSearcher::Contains(std::string_view haystack) const
         return false;
     if (caseSensitive_)
         return HasBytes(haystack, needle_);
-    // Horspool over folded bytes: the skip table holds both cases, so no byte is folded
-    // until its window's last byte agrees.
     const auto* text = reinterpret_cast<const unsigned char*>(haystack.data());
-    const auto* pattern = reinterpret_cast<const unsigned char*>(needle_.data());
-    const unsigned char lastByte = pattern[m - 1];
-    const std::size_t end = haystack.size() - m;
-    for (std::size_t pos = 0; pos <= end;) {
-        const unsigned char c = text[pos + m - 1];
-        if (kFold[c] == lastByte) {
-            std::size_t i = 0;
-            while (i + 1 < m && kFold[text[pos + i]] == pattern[i])
-                ++i;
-            if (i + 1 == m)
+    const std::size_t last = haystack.size() - m;
+    std::size_t pos = 0;
+#ifdef __SSE2__
+    // Sixteen positions at a time: a candidate has the needle's first and last byte in place,
+    // letters compared with bit 5 set, which makes upper case lower and touches no other
+    // byte that could then equal a lower-case letter.
+    const auto first = static_cast<unsigned char>(needle_.front());
+    const auto final = static_cast<unsigned char>(needle_.back());
+    const auto caseBit = [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+    const __m128i firstBytes = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i finalBytes = _mm_set1_epi8(static_cast<char>(final));
+    const __m128i firstFold = _mm_set1_epi8(caseBit(first));
+    const __m128i finalFold = _mm_set1_epi8(caseBit(final));
+    for (; pos + 16 <= last + 1; pos += 16) {
+        const __m128i head = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos)), firstFold);
+        const __m128i tail = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos + m - 1)), finalFold);
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, firstBytes), _mm_cmpeq_epi8(tail, finalBytes))));
+        while (candidates != 0) {
+            if (FoldedAt(text + pos + static_cast<unsigned>(__builtin_ctz(candidates))))
                 return true;
+            candidates &= candidates - 1;
         }
-        pos += skip_[c];
     }
+#endif
+    for (; pos <= last; ++pos)
+        if (FoldedAt(text + pos))
+            return true;
     return false;
 }
 
@@ -96,23 +129,32 @@ TSearchMatcher::TSearchMatcher(const TSearchOptions& options)
 {
 }
 
+bool TSearchMatcher::StoredTextSuffices(std::string_view fileBytes) const
+{
+    // Decoding keeps ASCII text as it is; any other needle may meet its characters in another
+    // charset, and a blank may stand where a header line was folded.
+    if (!asciiNeedle_ || options_.Text.find_first_of(" \t") != std::string::npos)
+        return false;
+    if (!options_.CaseSensitive)
+        for (std::string_view sign : {kKelvinSign, kLongS})
+            if (HasRareBytes(fileBytes, sign))
+                return false;
+    return true;
+}
+
 bool TSearchMatcher::NeedsDecoding(std::string_view fileBytes) const
 {
-    // Decoding keeps ASCII text as it is except where a transfer encoding, an encoded word,
-    // markup or folded header lines stand between the stored bytes and the text; any other
-    // needle may meet its characters in another charset.
-    if (!asciiNeedle_ || options_.Text.find_first_of(" \t") != std::string::npos)
-        return true;
-    if (HasBytes(fileBytes, "=?"))
+    return !StoredTextSuffices(fileBytes) || IsEncoded(fileBytes);
+}
+
+bool TSearchMatcher::IsEncoded(std::string_view fileBytes)
+{
+    // Transfer encodings, encoded words and markup stand between the stored bytes and the text.
+    if (HasRareBytes(fileBytes, "=?"))
         return true;
     for (std::string_view marker : {"base64", "quoted-printable", "text/html", "/rtf"})
         if (HasMarker(fileBytes, marker))
             return true;
-    if (!options_.CaseSensitive) {
-        for (std::string_view sign : {kKelvinSign, kLongS})
-            if (HasBytes(fileBytes, sign))
-                return true;
-    }
     return false;
 }
 
@@ -125,7 +167,10 @@ bool TSearchMatcher::Matches(std::string_view fileBytes) const
 {
     if (MatchesAll() || MatchesRaw(fileBytes))
         return true;
-    if (!options_.Decoded || !NeedsDecoding(fileBytes))
+    if (!options_.Decoded)
         return false;
-    return MatchesDecoded(DecodedSearchText(fileBytes));
+    const bool storedTextSeen = StoredTextSuffices(fileBytes);
+    if (storedTextSeen && !IsEncoded(fileBytes))
+        return false;
+    return MatchesDecoded(DecodedSearchText(fileBytes, storedTextSeen));
 }

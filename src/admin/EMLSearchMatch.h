@@ -2,8 +2,6 @@
 // text" also in its decoded header fields and text parts.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,9 +21,11 @@ public:
     bool Contains(std::string_view haystack) const;
 
 private:
+    // Whether the needle stands at `pos`, letters folded.
+    bool FoldedAt(const unsigned char* text) const;
+
     std::string needle_;
     bool caseSensitive_;
-    std::array<std::uint32_t, 256> skip_{};
 };
 
 class TSearchMatcher {
@@ -39,7 +39,12 @@ public:
     // Whether decoding could find what the raw bytes do not hold; false lets a file pass
     // without being decoded.
     bool NeedsDecoding(std::string_view fileBytes) const;
+    // Whether the search string is found in the decoded text wherever it is found in the
+    // stored text that decoding keeps as it is, so that text need not be decoded.
+    bool StoredTextSuffices(std::string_view fileBytes) const;
     bool MatchesDecoded(const QString& text) const;
+    // Whether a transfer encoding, an encoded word or markup may hide text in the bytes.
+    static bool IsEncoded(std::string_view fileBytes);
 
 private:
     TSearchOptions options_;

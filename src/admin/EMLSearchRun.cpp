@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include <QPointer>
-
 #include "admin/EMLSearchEngine.h"
 
 namespace {
@@ -31,16 +29,14 @@ TEMLSearchRun::~TEMLSearchRun()
 
 void TEMLSearchRun::Start()
 {
-    if (running_ || worker_.joinable())
+    if (worker_.joinable())
         return;
-    running_ = true;
     worker_ = std::thread([this] { Work(); });
 }
 
 void TEMLSearchRun::Stop()
 {
     cancel_ = true;
-    running_ = false;
 }
 
 void TEMLSearchRun::Work()

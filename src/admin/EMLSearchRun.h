@@ -1,6 +1,7 @@
 // One search on a worker thread. Hits and progress reach the window's thread as queued
-// signals, in batches, so a search that finds every file does not flood the event loop; Stop
-// ends the search at once for the window, and the worker within one file.
+// signals, in batches, so a search that finds every file does not flood the event loop. Stop
+// ends the worker within one file; batches already queued still arrive, and the window
+// passes over those of a run it stopped.
 #pragma once
 
 #include <atomic>
@@ -22,9 +23,7 @@ public:
     ~TEMLSearchRun() override;
 
     void Start();
-    // No signal of this run arrives after Stop.
     void Stop();
-    bool Running() const { return running_; }
 
 signals:
     // Row texts, in the order the walk found them.
@@ -41,7 +40,6 @@ private:
     TSearchOptions options_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
-    bool running_ = false;
     // Worker side: hits not yet sent, and when the last batch went.
     QStringList pending_;
     std::int64_t lastFlush_ = 0;

@@ -47,23 +47,34 @@ struct TEntity {
     std::string_view Body;
 };
 
+// The header ends at the first empty line; only the header is walked to find it.
 TEntity SplitEntity(std::string_view entity)
 {
-    if (entity.starts_with("\r\n"))
-        return {{}, entity.substr(2)};
-    if (entity.starts_with("\n"))
-        return {{}, entity.substr(1)};
-    const std::size_t crlf = Find(entity, "\r\n\r\n", 0);
-    const std::size_t lf = Find(entity, "\n\n", 0);
-    if (crlf != std::string_view::npos && (lf == std::string_view::npos || crlf < lf))
-        return {entity.substr(0, crlf + 2), entity.substr(crlf + 4)};
-    if (lf != std::string_view::npos)
-        return {entity.substr(0, lf + 1), entity.substr(lf + 2)};
+    std::size_t pos = 0;
+    while (pos < entity.size()) {
+        const std::size_t end = entity.find('\n', pos);
+        if (end == std::string_view::npos)
+            break;
+        const std::size_t length = end - pos;
+        if (length == 0 || (length == 1 && entity[pos] == '\r'))
+            return {entity.substr(0, pos), entity.substr(end + 1)};
+        pos = end + 1;
+    }
     return {entity, {}};
+}
+
+// Charsets in which ASCII text may be stored as other bytes, or other text as ASCII bytes.
+bool KeepsAscii(const std::string& charset)
+{
+    const std::string name = LowerCase(charset);
+    return !(name.starts_with("utf-16") || name.starts_with("utf-32") || name.starts_with("utf-7")
+             || name.starts_with("iso-2022") || name.starts_with("ucs"));
 }
 
 class TTextCollector {
 public:
+    explicit TTextCollector(bool storedTextSeen) : storedTextSeen_(storedTextSeen) {}
+
     QString Text;
 
     void Entity(std::string_view entity, int depth)
@@ -87,8 +98,12 @@ public:
         const bool rtf = type == "text/rtf" || type == "application/rtf";
         if (!(type.empty() || type == "text/plain" || html || rtf))
             return;
-        const std::string bytes = TransferDecoded(parts.Body, LowerCase(GetHeaderValue(header, "Content-Transfer-Encoding")));
+        const std::string encoding = LowerCase(GetHeaderValue(header, "Content-Transfer-Encoding"));
         const std::string charset = GetParamValue("charset", contentType);
+        if (storedTextSeen_ && !html && !rtf && encoding != "base64" && encoding != "quoted-printable"
+            && KeepsAscii(charset))
+            return;
+        const std::string bytes = TransferDecoded(parts.Body, encoding);
         if (html)
             Text += HtmlSearchText(DecodeHtmlText(bytes, charset));
         else if (rtf)
@@ -110,20 +125,43 @@ private:
                 lines.emplace_back(line);
         });
         for (const std::string& line : lines)
-            Text += QString::fromStdString(ToUtf8(DecodedField(line))) + u'\n';
+            if (!storedTextSeen_ || line.find("=?") != std::string::npos)
+                Text += QString::fromStdString(ToUtf8(DecodedField(line))) + u'\n';
         return lines;
     }
 
+    // The header word decoder gives at most 255 bytes, and a list of recipients is longer:
+    // the value is decoded in pieces cut at blanks, which no encoded word holds.
     static std::string DecodedField(const std::string& line)
     {
+        constexpr std::size_t kPieceLength = 200;
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos || line.find("=?", colon) == std::string::npos)
             return line;
+        std::string decoded = line.substr(0, colon + 1);
+        std::string_view rest = TrimView(std::string_view(line).substr(colon + 1));
+        while (!rest.empty()) {
+            std::size_t cut = rest.size();
+            if (cut > kPieceLength) {
+                const std::size_t blank = rest.find_last_of(" \t", kPieceLength);
+                cut = blank != std::string_view::npos && blank > 0 ? blank : rest.find_first_of(" \t", kPieceLength);
+                if (cut == std::string_view::npos)
+                    cut = rest.size();
+            }
+            decoded += ' ';
+            decoded += DecodedPiece(rest.substr(0, cut));
+            rest = TrimView(rest.substr(cut));
+        }
+        return decoded;
+    }
+
+    static std::string DecodedPiece(std::string_view piece)
+    {
         try {
-            return line.substr(0, colon + 1) + " " + DecodeHeaderWords(TrimView(std::string_view(line).substr(colon + 1)));
+            return DecodeHeaderWords(piece);
         } catch (const EInOutError&) {
             // A damaged encoded word is searched as it is stored.
-            return line;
+            return std::string(piece);
         }
     }
 
@@ -176,6 +214,8 @@ private:
         }
         return out;
     }
+
+    bool storedTextSeen_;
 };
 
 struct TNamedCharacter {
@@ -294,9 +334,9 @@ QString HtmlSearchText(const QString& html)
     return out;
 }
 
-QString DecodedSearchText(std::string_view message)
+QString DecodedSearchText(std::string_view message, bool storedTextSeen)
 {
-    TTextCollector collector;
+    TTextCollector collector(storedTextSeen);
     collector.Entity(message, 0);
     return collector.Text;
 }

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
-QString DecodedSearchText(std::string_view message);
+// With `storedTextSeen` the fields without encoded words and the text parts without transfer
+// encoding and in an ASCII-preserving charset are left out: a search for ASCII text has
+// already seen them in the stored bytes.
+QString DecodedSearchText(std::string_view message, bool storedTextSeen = false);
 
 // The text of an HTML document: tags left out (a blank or line end for the ones that
 // separate blocks), script and style contents and comments dropped, character references

@@ -1,6 +1,8 @@
 // Whether a message's bytes hold the search string: the stored bytes with the letter case
 // rule, and the decoded text of header words and text parts in their transfer encodings and
 // charsets, while attachments that are not text stay undecoded.
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include "admin/EMLSearchMatch.h"
@@ -50,6 +52,15 @@ const std::string kNested =
     "Content-Transfer-Encoding: base64\r\n\r\nQWJyYWthZGFicmE=\r\n--outer\r\nContent-Type: message/rfc822\r\n\r\n"
     "Subject: =?utf-8?q?inner_=C3=B6l?=\r\n\r\nforwarded text\r\n--outer--\r\n";
 
+// Thirty recipients with encoded names, the last one well past 255 bytes into the field.
+std::string LongRecipientList()
+{
+    std::string to = "To: ";
+    for (int i = 0; i < 30; ++i)
+        to += "=?iso-8859-1?q?K=F6nig_" + std::to_string(i) + "?= <k" + std::to_string(i) + "@example.org>,\r\n ";
+    return to + "=?utf-8?q?Z=C3=BCrcher?= <z@example.org>\r\n\r\nbody\r\n";
+}
+
 std::vector<MatchCase> Cases()
 {
     return {
@@ -71,6 +82,8 @@ std::vector<MatchCase> Cases()
         {"HeaderWordLatin1Name", kHeaderWords, "jürgen müller", false, true, true},
         {"HeaderWordUtf8Subject", kHeaderWords, "Äpropos", true, true, true},
         {"HeaderWordsNeedDecoding", kHeaderWords, "Äpropos", true, false, false},
+        {"HeaderWordsOfALongField", LongRecipientList(), "zürcher", false, true, true},
+        {"HeaderWordsOfALongFieldFirst", LongRecipientList(), "König 0", true, true, true},
         {"HtmlTagsInsideWord", kHtml, "kilimanjaro", false, true, true},
         {"HtmlNamedEntity", kHtml, "Müller & Söhne", true, true, true},
         {"HtmlNumericEntity", kHtml, "☺", true, true, true},
@@ -112,17 +125,24 @@ TEST(SearchMatcher, DecodesOnlyWhereTextIsEncoded)
 
 TEST(ByteSearcher, FindsAtEveryPositionWithEitherCase)
 {
-    const std::string text = "abcXYZabcxyzQ";
-    for (std::size_t length = 1; length <= 4; ++length)
+    // Longer than one block of sixteen, so both the block loop and the tail are crossed.
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&*+-.";
+    for (std::size_t length = 1; length <= 20; ++length)
         for (std::size_t pos = 0; pos + length <= text.size(); ++pos) {
             std::string needle = text.substr(pos, length);
             EXPECT_TRUE(TByteSearcher(needle, true).Contains(text)) << needle;
             for (char& c : needle)
-                c = static_cast<char>(c ^ 0x20);
+                if (std::isalpha(static_cast<unsigned char>(c)))
+                    c = static_cast<char>(c ^ 0x20);
             EXPECT_TRUE(TByteSearcher(needle, false).Contains(text)) << needle;
+            needle.back() = '~';
+            EXPECT_FALSE(TByteSearcher(needle, false).Contains(text)) << needle;
         }
-    EXPECT_FALSE(TByteSearcher("abcq", false).Contains(text));
-    EXPECT_FALSE(TByteSearcher("longer than the text", false).Contains("short"));
+    // Only letters fold: "@" is no "`", "[" no "{", and bytes above 127 stay themselves.
+    const std::string symbols(40, '@');
+    EXPECT_FALSE(TByteSearcher("`", false).Contains(symbols));
+    EXPECT_FALSE(TByteSearcher("{{", false).Contains(std::string(40, '[')));
+    EXPECT_FALSE(TByteSearcher("\xE1", false).Contains(std::string(40, '\xC1')));
 }
 
 TEST(HtmlSearchText, KeepsTheTextOnly)
