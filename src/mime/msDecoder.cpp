@@ -50,6 +50,7 @@ std::string PlainMimeType(std::string_view type)
                  std::all_of(type.begin() + slash + 1, type.end(), isTokenChar);
     return plain ? std::string(type) : "application/octet-stream";
 }
+
 // A file sent "binary" or "8bit" (often a binary file mislabelled) is its bytes as they
 // stand, bare CR and LF included; lines are the form of text and of enclosed messages.
 bool IsRawPart(const TmsHeaders& headers)
