@@ -11,6 +11,7 @@
 
 #include "CliOptions.h"
 #include "mime/msExceptions.h"
+#include "mime/msText.h"
 #include "mime/msmsg.h"
 #include "net/Mspop.h"
 #include "net/msSmtp.h"
@@ -20,6 +21,17 @@ namespace fs = std::filesystem;
 namespace {
 const std::set<std::string> kPop3Values = {"--host", "--port", "--user", "--timeout", "--out"};
 const std::set<std::string> kSmtpValues = {"--host", "--port", "--timeout"};
+
+// A header as one field of a tab-separated line: UTF-8 by the rule for 8-bit header text, and
+// a tab or line break that a header decodes to becomes a blank, so the line stays one line.
+std::string ListField(const std::string& header)
+{
+    std::string field = ToUtf8(header);
+    for (char& c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return field;
+}
 
 void Configure(TmsClientSocket& client, const CliOptions& options)
 {
@@ -67,7 +79,8 @@ int List(TmsPOPClient& pop)
         pop.SetCurrentMessage(i);
         pop.RetrieveHeaders();
         long size = pop.GetSize();
-        std::cout << i + 1 << '\t' << size << '\t' << message.Sender().Address() << '\t' << message.Subject() << '\n';
+        std::cout << i + 1 << '\t' << size << '\t' << ListField(message.Sender().Address()) << '\t'
+                  << ListField(message.Subject()) << '\n';
     }
     pop.SetMailMessage(nullptr);
     return 0;
