@@ -12,6 +12,7 @@
 
 #include "CliOptions.h"
 #include "mime/msExceptions.h"
+#include "mime/msText.h"
 #include "mime/msmsg.h"
 #include "net/Mspop.h"
 #include "net/msSmtp.h"
@@ -23,6 +24,17 @@ const std::set<std::string> kPop3Values = {"--host", "--port", "--user", "--time
 const std::set<std::string> kPop3Flags = {"--delete", "--list", "--tls", "--starttls"};
 const std::set<std::string> kSmtpValues = {"--host", "--port", "--timeout", "--trust", "--user"};
 const std::set<std::string> kSmtpFlags = {"--tls", "--starttls", "--plain-auth"};
+
+// A header as one field of a tab-separated line: UTF-8 by the rule for 8-bit header text, and
+// a tab or line break that a header decodes to becomes a blank, so the line stays one line.
+std::string ListField(const std::string& header)
+{
+    std::string field = ToUtf8(header);
+    for (char& c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return field;
+}
 
 // Host, port, time-out and security; with --tls and no port given, the protocol's port for
 // TLS from the first byte. Nobody is asked about a certificate: one that fails verification
@@ -82,7 +94,8 @@ int List(TmsPOPClient& pop)
         pop.SetCurrentMessage(i);
         pop.RetrieveHeaders();
         long size = pop.GetSize();
-        std::cout << i + 1 << '\t' << size << '\t' << message.Sender().Address() << '\t' << message.Subject() << '\n';
+        std::cout << i + 1 << '\t' << size << '\t' << ListField(message.Sender().Address()) << '\t'
+                  << ListField(message.Subject()) << '\n';
     }
     pop.SetMailMessage(nullptr);
     return 0;

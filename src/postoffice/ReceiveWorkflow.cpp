@@ -341,6 +341,15 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
     {
         TBusyCursor busy(window_);
         bool listed = true;
+        // A list that fails keeps its reason for the message line; a session that failed
+        // stands for nothing, and the next list logs in again.
+        auto listFailed = [&](const Exception& error) {
+            listFailed_ = true;
+            listError_ = ErrorText(error);
+            resources_.ShowStatus("Error when calling list\rSee protocol");
+            // The protocol holds the server's side; the log keeps our reason beside it.
+            state_.SessionLog.Add(listError_);
+        };
         try {
             if (!SessionOpen())
                 Login();
@@ -358,11 +367,7 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                 pop.Disconnect();
         } catch (const Exception& error) {
             listed = false;
-            listFailed_ = true;
-            listError_ = ErrorText(error);
-            resources_.ShowStatus("Error when calling list\rSee protocol");
-            // The protocol holds the server's side; the log keeps our reason beside it.
-            state_.SessionLog.Add(listError_);
+            listFailed(error);
             if (pop.Connected()) {
                 try {
                     QuitSession();
@@ -407,6 +412,17 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
             } catch (const EmsCanceledError&) {
                 // A part of a list, of a session that is gone, stands for nothing.
                 stopped_ = true;
+                loggedIn_ = false;
+                if (pop.Connected())
+                    pop.Disconnect();
+                Rows.clear();
+                serverCount_ = 0;
+                mail_.TotalBytes = 0;
+                Changed();
+            } catch (const Exception& error) {
+                // Broken off by the server or the line: no QUIT on a session out of step
+                // (nothing was deleted in it), and the part of the list goes with it.
+                listFailed(error);
                 loggedIn_ = false;
                 if (pop.Connected())
                     pop.Disconnect();

@@ -788,6 +788,43 @@ INSTANTIATE_TEST_SUITE_P(Failures, ReceiveListFailureTest,
                                          ListFailure::NoServer),
                          [](const testing::TestParamInfo<ListFailure>& info) { return FailureName(info.param); });
 
+// A server that goes away in the middle of the list: the list failed and says why, the part
+// of it stands for nothing, and the next list logs in again instead of talking on the dead
+// connection (which failed every later list until the program was restarted).
+TEST_F(ReceiveWorkflowTest, AListBrokenOffEndsItsSessionAndTheNextListLogsInAgain)
+{
+    WriteFile(fs::path(PostofficeFolder()) / "E1.eml", "Subject: waiting\r\n\r\nbody\r\n");
+    const std::vector<std::string> messages = {Message("a@example.org", "One"), Message("b@example.org", "Two")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    NoCapabilities(server);
+    server.Expect("TOP 1 1").Send("+OK\r\n" + Header(messages[0]) + "\r\n.\r\n");
+    server.Expect("LIST 1").Send("+OK 1 " + std::to_string(Size(messages[0])) + "\r\n");
+    server.Expect("TOP 2 1").AcceptNext();
+    Login(server, {});
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    flow->GetList();
+
+    EXPECT_FALSE(mail->POPClient.Connected());
+    EXPECT_FALSE(flow->ServerListWaiting());
+    const std::string prefix = "Error when calling list: ";
+    ASSERT_TRUE(window.Label.starts_with(prefix)) << window.Label;
+    EXPECT_GT(window.Label.size(), prefix.size() + 3) << window.Label;
+    EXPECT_EQ(window.Label, window.StatusPanel(spMessage));
+    EXPECT_TRUE(Logged(window.Label.substr(prefix.size())));
+    ASSERT_EQ(1u, flow->Rows.size());
+    EXPECT_EQ("waiting", flow->Rows[0].Subject);
+    EXPECT_FALSE(flow->StatePictures);
+
+    flow->GetList();
+
+    ExpectServerDone(server);
+    EXPECT_EQ("No new eMail", window.Label);
+}
+
 // Stop on a LAN set, pressed while the list or the transfer waits inside a server's answer:
 // the session ends without QUIT (so the server deletes nothing), the half-received message
 // is not filed, and the list shows the Postoffice.

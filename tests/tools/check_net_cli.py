@@ -122,6 +122,19 @@ class Pop3(unittest.TestCase):
                     for n, (data, (sender, subject)) in enumerate(zip(MAILBOX, LISTED), 1)]
         self.assertEqual(self.listed(), expected)
 
+    def test_list_gives_header_text_as_utf8_on_one_line(self):
+        # Raw Latin-1 bytes read as the display reads them; a line break or a tab that a header
+        # decodes to would otherwise break the line or add a field.
+        data = (b"From: frank@example.org\r\n"
+                b"Subject: Fr\xf6sche =?utf-8?Q?und=0AM=C3=A4use=09hier?=\r\n"
+                b"\r\n"
+                b"body\r\n")
+        path = self.folder / "eightbit.eml"
+        path.write_bytes(data)
+        script("dovecot.sh", "clear", os.environ["BRISKO_NET_SERVERS"])
+        script("dovecot.sh", "load", os.environ["BRISKO_NET_SERVERS"], path)
+        self.assertEqual(self.listed(), [["1", str(len(data)), "frank@example.org", "Fr\u00f6sche und M\u00e4use hier"]])
+
     def test_fetch_files_every_message_exactly_as_loaded(self):
         out = self.folder / "out"
         result = self.pop3("fetch", "--out", out)
