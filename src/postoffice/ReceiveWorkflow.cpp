@@ -325,6 +325,19 @@ bool TReceiveWorkflow::ListTransfer()
     return done;
 }
 
+// A part of a list, of a session that is gone, stands for nothing: the session ends without
+// QUIT and the rows listed so far go with it.
+void TReceiveWorkflow::DropPartialList()
+{
+    loggedIn_ = false;
+    if (mail_.POPClient.Connected())
+        mail_.POPClient.Disconnect();
+    Rows.clear();
+    serverCount_ = 0;
+    mail_.TotalBytes = 0;
+    Changed();
+}
+
 void TReceiveWorkflow::ListServerMail(bool keepOpen)
 {
     TmsPOPClient& pop = mail_.POPClient;
@@ -410,26 +423,13 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                     RowChanged(static_cast<int>(Rows.size()) - 1);
                 }
             } catch (const EmsCanceledError&) {
-                // A part of a list, of a session that is gone, stands for nothing.
                 stopped_ = true;
-                loggedIn_ = false;
-                if (pop.Connected())
-                    pop.Disconnect();
-                Rows.clear();
-                serverCount_ = 0;
-                mail_.TotalBytes = 0;
-                Changed();
+                DropPartialList();
             } catch (const Exception& error) {
                 // Broken off by the server or the line: no QUIT on a session out of step
-                // (nothing was deleted in it), and the part of the list goes with it.
+                // (nothing was deleted in it).
                 listFailed(error);
-                loggedIn_ = false;
-                if (pop.Connected())
-                    pop.Disconnect();
-                Rows.clear();
-                serverCount_ = 0;
-                mail_.TotalBytes = 0;
-                Changed();
+                DropPartialList();
             }
         }
         if (!keepOpen && SessionOpen())

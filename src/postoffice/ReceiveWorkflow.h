@@ -115,6 +115,7 @@ private:
     // next step logs in anew instead of failing on a dead connection.
     bool SessionOpen();
     void DropClosedSession();
+    void DropPartialList();
     void Login();
     void QuitSession();
     // Whether the freshly opened session still numbers the listed messages as the list did.
