@@ -181,6 +181,23 @@ std::string ListFailureText(const std::string& reason)
 
 const char* const kCancelledText = "Cancelled";
 
+// What broke a transfer off, kept in view after its error box is closed; empty for a Stop,
+// which says "Cancelled" itself.
+std::string TransferFailureText(const std::exception_ptr& failure)
+{
+    std::string reason;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EmsCanceledError&) {
+        return {};
+    } catch (const Exception& error) {
+        reason = ErrorText(error);
+    } catch (const std::exception& error) {
+        reason = error.what();
+    }
+    return "Error when transferring: " + (reason.empty() ? std::string("See protocol") : reason);
+}
+
 }  // namespace
 
 // Marks a list or transfer as running for as long as it runs: the window shows Stop, and the
@@ -633,4 +650,8 @@ void TReceiveWorkflow::FinishTransfer(std::exception_ptr& failure)
     resources_.msEstTimer().SetEnabled(false);
     window_.SetStatusPanel(spRemaining, "00:00:00");
     SetServerListWaiting(false);
+    if (const std::string text = failure ? TransferFailureText(failure) : std::string(); !text.empty()) {
+        window_.SetMsgLabel(text);
+        window_.SetStatusPanel(spMessage, text);
+    }
 }

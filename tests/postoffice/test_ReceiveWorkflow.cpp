@@ -934,6 +934,8 @@ TEST_P(ReceiveListGoesTest, AWaitingListThatGoesEndsItsSession)
     EXPECT_FALSE(mail->POPClient.Connected());
     EXPECT_FALSE(resources->Online);
     EXPECT_FALSE(flow->ServerListWaiting());
+    if (GetParam() == ListGoes::Emptied)
+        EXPECT_EQ("", window.Label);
     EXPECT_FALSE(flow->StatePictures && !flow->Rows.empty());
     EXPECT_EQ(GetParam() == ListGoes::ReplacedByThePostoffice ? 1u : 0u, flow->Rows.size());
 }
@@ -976,6 +978,8 @@ TEST_F(ReceiveWorkflowTest, AServerGoneBetweenMessagesGivesAnErrorWithItsText)
         EXPECT_EQ("The server sent no reply: the connection was closed", shown);
     }
     EXPECT_EQ(std::vector<std::string>{messages[0]}, FiledTexts());
+    // Once its error box is closed, the failure still says what happened.
+    EXPECT_EQ("Error when transferring: " + shown, window.Label);
 }
 
 }  // namespace
