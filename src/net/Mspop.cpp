@@ -125,8 +125,9 @@ std::string TmsPOPClient::Command(const std::string& command, bool multiLine)
     TAnswer answer = std::move(answers_[own]);
     answers_.erase(answers_.begin() + static_cast<std::ptrdiff_t>(own));
     // With no other command on its way, bytes after the answer are the rest of an answer that
-    // ended early or a reply nobody asked for.
-    if (answers_.empty() && HasUnreadInput())
+    // ended early or a reply nobody asked for. After STLS they are plain text slipped in before
+    // the handshake, which the upgrade drops unread.
+    if (answers_.empty() && HasUnreadInput() && command != "STLS")
         FailDesynchronised("The server sent more than its answer to " + command);
     lastReply_ = std::move(answer.Reply);
     if (ReplyCode(lastReply_) != 1)

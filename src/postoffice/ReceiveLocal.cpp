@@ -342,7 +342,10 @@ void TReceiveWorkflow::PerformOpenMode(bool visible)
         // view is on screen; standing, it would keep the list from following the Postoffice.
         if (!visible)
             break;
-        state_.OpenMode = omNone;
+        // Hits transferred from the mail search come with the display's mode: they are the
+        // rows to show.
+        if (std::exchange(state_.OpenMode, omNone) == omShowFile)
+            break;
         [[fallthrough]];
     case omNone: {
         store_.ListPostoffice();

@@ -443,9 +443,12 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                 stopped_ = true;
                 DropPartialList();
             } catch (const Exception& error) {
-                // Broken off by the server or the line: no QUIT on a session out of step
-                // (nothing was deleted in it).
-                listFailed(error);
+                // Broken off by the server or the line (or by a Stop between two waits, which
+                // closed the socket): no QUIT on a session out of step (nothing was deleted in it).
+                if (resources_.StopRequested)
+                    stopped_ = true;
+                else
+                    listFailed(error);
                 DropPartialList();
             }
         }
@@ -607,7 +610,9 @@ bool TReceiveWorkflow::TransferServerMail()
             RowChanged(static_cast<int>(i));
         }
     } catch (...) {
-        failure = std::current_exception();
+        // A Stop between two waits closes the socket, and the next command fails on it: that
+        // is the Stop, not a fault of the server.
+        failure = resources_.StopRequested ? std::make_exception_ptr(EmsCanceledError()) : std::current_exception();
     }
     FinishTransfer(failure);
     if (failure)
