@@ -1,7 +1,9 @@
 # A private Dovecot POP3 server on loopback for the benchmarks, sourced by bench_net.sh and
 # bench_receive.sh: the user "bench" with the password "benchpw" (the reference programs log in
 # so) holds the files of the array `messages` as messages 1..count, in their order.
-# start_dovecot DIR sets `port` and `dovecot_pid`; stop_dovecot ends it.
+# start_dovecot DIR [CERTS] sets `port` and `dovecot_pid`; with CERTS, a folder made by
+# tests/net/servers/make_certs.sh, it serves POP3S with its "good" certificate on `tls_port`
+# too. stop_dovecot ends it.
 
 listening() { [[ -n $(ss -Hltn "sport = :$1") ]]; }
 
@@ -18,7 +20,7 @@ stop_dovecot() {
 }
 
 start_dovecot() {
-  local dovecot_dir=$1 internal login owner maildir size i tries candidate waited
+  local dovecot_dir=$1 certs=${2:-} internal login owner maildir size i tries candidate waited ssl
   local count=${#messages[@]}
   # As root, Dovecot's own users serve the mail and the mailbox belongs to nobody (mail owned
   # by uid 0 is refused); otherwise everything runs as the caller.
@@ -43,13 +45,23 @@ start_dovecot() {
     if ! listening "$candidate"; then port=$candidate; break; fi
   done
   [[ -n $port ]] || { echo "$0: no free port" >&2; exit 1; }
+  tls_port=0
+  ssl="ssl = no"
+  if [[ -n $certs ]]; then
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+      candidate=$(shuf -i 20000-32000 -n 1)
+      if ((candidate != port)) && ! listening "$candidate"; then tls_port=$candidate; break; fi
+    done
+    ((tls_port)) || { echo "$0: no free port" >&2; exit 1; }
+    ssl=$(printf 'ssl = yes\nssl_cert = <%s\nssl_key = <%s' "$certs/good.pem" "$certs/good.key")
+  fi
   cat >"$dovecot_dir/dovecot.conf" <<EOF
 protocols = pop3
 listen = 127.0.0.1
 base_dir = $dovecot_dir/run
 state_dir = $dovecot_dir/state
 log_path = $dovecot_dir/log/dovecot.log
-ssl = no
+$ssl
 disable_plaintext_auth = no
 auth_mechanisms = plain login
 first_valid_uid = 1
@@ -74,7 +86,9 @@ service pop3-login {
     port = $port
   }
   inet_listener pop3s {
-    port = 0
+    address = 127.0.0.1
+    port = $tls_port
+    ssl = yes
   }
 }
 service imap-login {

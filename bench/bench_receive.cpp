@@ -1,7 +1,11 @@
 // The receive view against its two workloads, with a 10 ms timer probe that records the
 // longest gap between its ticks (the longest time the event loop was blocked):
-//   bench_receive collect --host H --port P --user U [--mode M]   (password: $BRISKO_PASSWORD)
+//   bench_receive collect --host H --port P --user U [--mode M] [--tls yes]   (password: $BRISKO_PASSWORD)
 //     runs "Collect all eMail" against a POP3 server into the Postoffice of $BRISKO_HOME;
+//   bench_receive sessions --host H --port P --user U [--tls yes] [--count N]
+//     opens N (100) POP3 sessions (connect, greeting, login, QUIT) one after the other, over
+//     POP3S with --tls yes, and gives the time and processor time per session: beside the same
+//     run without --tls it shows what the TLS handshake costs;
 //   bench_receive list
 //     fills the receive list with the Postoffice of $BRISKO_HOME, then reads the same files
 //     whole, in the same run, as the yardstick;
@@ -27,6 +31,7 @@
 #include "platform/Folders.h"
 #include "platform/Sound.h"
 #include "mime/msStreams.h"
+#include "net/Mspop.h"
 #include "postoffice/HeaderScan.h"
 #include "postoffice/RowSource.h"
 #include "postoffice/MailStore.h"
@@ -148,6 +153,9 @@ int Collect(int argc, char** argv)
     const char* password = std::getenv("BRISKO_PASSWORD");
     client.Password = password ? password : "";
     client.Timeout = 60;
+    // POP3S; the caller points SSL_CERT_FILE at the authority of the server's certificate.
+    if (Option(argc, argv, "--tls", "") == "yes")
+        client.POPSecurity = ssSslTls;
     ApplyConnectionSet(client, session.Mail, session.Resources.DialUp(), session.Window);
     session.Resources.ApplySettings();
     session.State.Prog.RtrvMode = std::stoi(Option(argc, argv, "--mode", "1"));
@@ -174,6 +182,35 @@ int Collect(int argc, char** argv)
               << "collect_max_block_ms " << block * 1000 << '\n'
               << "collect_list_rows " << flow.Rows.size() << '\n';
     return completed && filed > 0 ? 0 : 1;
+}
+
+int Sessions(int argc, char** argv)
+{
+    TmsPOPClient pop;
+    pop.SetHost(Option(argc, argv, "--host", "127.0.0.1"));
+    pop.SetPort(std::stoi(Option(argc, argv, "--port", "110")));
+    pop.SetUserName(Option(argc, argv, "--user", "bench"));
+    const char* password = std::getenv("BRISKO_PASSWORD");
+    pop.SetPassword(password ? password : "");
+    pop.SetTimeOut(60);
+    if (Option(argc, argv, "--tls", "") == "yes")
+        pop.SetSecurity(TmsSecurity::Implicit);
+    const int count = std::stoi(Option(argc, argv, "--count", "100"));
+    const Clock::time_point start = Clock::now();
+    const double work = ProcessSeconds();
+    int secure = 0;
+    for (int i = 0; i < count; ++i) {
+        pop.Login();
+        secure += pop.Secure() ? 1 : 0;
+        pop.Quit();
+    }
+    const double total = Seconds(Clock::now() - start);
+    const double processor = ProcessSeconds() - work;
+    std::cout << "sessions " << count << '\n'
+              << "sessions_secure " << secure << '\n'
+              << "session_ms " << total * 1000 / count << '\n'
+              << "session_processor_ms " << processor * 1000 / count << '\n';
+    return 0;
 }
 
 int List()
@@ -246,8 +283,17 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "check")
         return Check(argc, argv);
+    if (command == "sessions") {
+        try {
+            return Sessions(argc, argv);
+        } catch (const Exception& error) {
+            std::cerr << "bench_receive: " << error.ClassName() << ": " << error.Message() << '\n';
+            return 1;
+        }
+    }
     if (command != "collect" && command != "list") {
-        std::cerr << "usage: bench_receive collect --host H --port P --user U [--mode M] | list | check FILE...\n";
+        std::cerr << "usage: bench_receive collect --host H --port P --user U [--mode M] [--tls yes] | "
+                     "sessions --host H --port P --user U [--tls yes] [--count N] | list | check FILE...\n";
         return 2;
     }
     QApplication application(argc, argv);

@@ -18,6 +18,7 @@
 #include "platform/SetSecurity.h"
 #include "postoffice/MailFileNames.h"
 #include "postoffice/ViewerRules.h"
+#include "session/CertificateTrust.h"
 
 namespace fs = std::filesystem;
 
@@ -204,7 +205,8 @@ void BuildQuestionMail(TmsMessage& mail, const TmsMessage& held, const TClientRe
     mail.Recipients().AddAddress(held.Sender().Address(), held.Sender().Name());
 }
 
-void SendQuestionMail(TmsSMTPClient& smtp, TmsPOPClient& pop, const TClientRec& client, TmsMessage& mail)
+void SendQuestionMail(TmsSMTPClient& smtp, TmsPOPClient& pop, const TClientRec& client, TmsMessage& mail,
+                      const std::function<bool(const std::string& failure)>& trustRefused)
 {
     smtp.SetMailMessage(&mail);
     smtp.SetHost(client.SMTPServer);
@@ -215,7 +217,14 @@ void SendQuestionMail(TmsSMTPClient& smtp, TmsPOPClient& pop, const TClientRec& 
     try {
         if (login)
             pop.Login();
-        smtp.Send();
+        try {
+            smtp.Send();
+        } catch (const EmsError& error) {
+            // Only the SMTP server was met here, so a refused certificate is its own.
+            if (!trustRefused || !smtp.CertificateRefused() || !trustRefused(error.Message()))
+                throw;
+            smtp.Send();
+        }
     } catch (...) {
         smtp.SetMailMessage(nullptr);
         // A login of our own must not hold the mailbox after a failure.
@@ -289,7 +298,9 @@ bool TQuarRules::SendMail()
         OnBusy(true);
     try {
         BuildQuestionMail(mail, MessageQar, state_.Client, display_.Letter);
-        SendQuestionMail(SMTPClientSend, pop_, state_.Client, mail);
+        SendQuestionMail(SMTPClientSend, pop_, state_.Client, mail, [this](const std::string& failure) {
+            return AskToTrustCertificate(dialogs_, state_, SMTPClientSend, TTrustedServer::Smtp, failure);
+        });
     } catch (const std::exception& error) {
         failure = ExceptionText(error);
         if (failure.empty())

@@ -57,8 +57,11 @@ void BuildQuestionMail(TmsMessage& mail, const TmsMessage& held, const TClientRe
 
 // Sends `mail` through `smtp` to the set's SMTP server with the set's time-out. When the set
 // asks for a POP3 login before SMTP and `pop` has no open session, logs in first and ends
-// that session afterwards (also when sending fails). Raises the clients' errors.
-void SendQuestionMail(TmsSMTPClient& smtp, TmsPOPClient& pop, const TClientRec& client, TmsMessage& mail);
+// that session afterwards (also when sending fails). Raises the clients' errors. When the SMTP
+// server's certificate was refused, `trustRefused` (given the failure) may trust it; on true
+// the mail goes once more.
+void SendQuestionMail(TmsSMTPClient& smtp, TmsPOPClient& pop, const TClientRec& client, TmsMessage& mail,
+                      const std::function<bool(const std::string& failure)>& trustRefused = {});
 
 // The dialog's workflow without its widgets. Messages and file choices go to `dialogs`.
 class TQuarRules {

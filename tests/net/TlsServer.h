@@ -85,6 +85,9 @@ public:
     }
     // The client must close without sending a byte more.
     TlsServer& ExpectClosed() { return Add({Kind::ExpectClosed, {}, {}, 0}); }
+    // Ends this connection and plays the steps after it to the next client, as a server
+    // does for a client that tries again.
+    TlsServer& NextClient() { return Add({Kind::NextClient, {}, {}, 0}); }
 
     void Start() { thread_ = std::thread([this] { Run(); }); }
 
@@ -101,7 +104,7 @@ public:
     std::vector<std::string> Errors() const { return Locked(errors_); }
 
 private:
-    enum class Kind { Send, Expect, ReceiveUntil, StartTls, ExpectClosed };
+    enum class Kind { Send, Expect, ReceiveUntil, StartTls, ExpectClosed, NextClient };
     struct Step {
         Kind kind;
         std::string text;
@@ -248,40 +251,59 @@ private:
             if (!input_.empty())
                 Record(errors_, "expected the client to close, got " + input_);
             return false;
+        case Kind::NextClient:
+            return false;
         }
         return false;
     }
 
     void Run()
     {
+        std::size_t next = 0;
+        while (ServeOneClient(next) && next < steps_.size()) {
+        }
+        finished_ = true;
+    }
+
+    // Plays the steps from `next` up to the next NextClient to one client; moves `next` past
+    // them. False when no client came.
+    bool ServeOneClient(std::size_t& next)
+    {
         pollfd entry{listener_, POLLIN, 0};
         for (int waited = 0; waited < 100 && !stop_ && ::poll(&entry, 1, 50) == 0; ++waited) {
         }
-        if (!stop_ && (entry.revents & POLLIN)) {
-            int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            timeval limit{5, 0};
-            ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-            connection_ = connection;
-            if (stop_)
-                ::shutdown(connection, SHUT_RDWR);
-            for (const Step& step : steps_)
-                if (stop_ || !RunStep(step))
-                    break;
-            if (ssl_)
-                SSL_shutdown(ssl_);
-            SSL_free(ssl_);
-            SSL_CTX_free(context_);
-            ::shutdown(connection, SHUT_WR);
-            // Waits for the client's close, so it reads everything before it sees the end.
-            char byte = 0;
-            while (!stop_ && ::recv(connection, &byte, 1, 0) > 0) {
-            }
-            ::close(connection);
-        } else {
+        if (stop_ || !(entry.revents & POLLIN)) {
             Record(errors_, "no client connected");
+            return false;
         }
-        finished_ = true;
+        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        timeval limit{5, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        connection_ = connection;
+        if (stop_)
+            ::shutdown(connection, SHUT_RDWR);
+        bool going = true;
+        for (; next < steps_.size() && steps_[next].kind != Kind::NextClient; ++next)
+            if (going && (stop_ || !RunStep(steps_[next])))
+                going = false;
+        if (next < steps_.size())
+            ++next;
+        if (ssl_)
+            SSL_shutdown(ssl_);
+        SSL_free(ssl_);
+        SSL_CTX_free(context_);
+        ssl_ = nullptr;
+        context_ = nullptr;
+        input_.clear();
+        ::shutdown(connection, SHUT_WR);
+        // Waits for the client's close, so it reads everything before it sees the end.
+        char byte = 0;
+        while (!stop_ && ::recv(connection, &byte, 1, 0) > 0) {
+        }
+        ::close(connection);
+        connection_ = -1;
+        return true;
     }
 
     int listener_ = -1;
