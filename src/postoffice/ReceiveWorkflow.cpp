@@ -390,7 +390,6 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                     const int mode =
                         InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
                     Rows.push_back(ServerRow(mail_.MessageMail, SizeText(size), mode));
-                    Rows.back().HeaderLines = mail_.MessageMail.Headers();
                     RowChanged(static_cast<int>(Rows.size()) - 1);
                 }
             } catch (const EmsCanceledError&) {

@@ -25,8 +25,17 @@ void TMailModule::ConnectClientEvents()
     POPClient.OnTransferProgress = [this](TmsSocket&, int perc, int, int lineCount) {
         POPClientTransferProgress(perc, lineCount);
     };
-    POPClient.OnLineSent = [this](TmsSocket&, const std::string& line) { popProtocol_.Sent(line); };
-    POPClient.OnLineReceived = [this](TmsSocket&, const std::string& line) { popProtocol_.Received(line); };
+    // The log block is written from popProtocol_, which keeps every reply under its command;
+    // the client's own transcript would hold each line of a listing a second time for the
+    // whole session.
+    POPClient.OnLineSent = [this](TmsSocket& client, const std::string& line) {
+        popProtocol_.Sent(line);
+        client.Transcript().clear();
+    };
+    POPClient.OnLineReceived = [this](TmsSocket& client, const std::string& line) {
+        popProtocol_.Received(line);
+        client.Transcript().clear();
+    };
     SMTPClient.OnConnecting = [this](TmsSocket&) { SMTPClientConnecting(); };
     SMTPClient.OnConnected = [this](TmsSocket&) { SMTPClientConnected(); };
     SMTPClient.OnDisconnected = [this](TmsSocket&) { SMTPClientDisconnected(); };
