@@ -147,12 +147,13 @@ void TMailModule::POPClientDisconnected()
     if (!popSession_)
         return;
     popSession_ = false;
-    for (std::string& line :
-         POP3SessionBlock(popProtocol_.Lines(), window_.StatusPanel(spRateCaption), window_.StatusPanel(spRate)))
-        state_.SessionLog.Add(std::move(line));
-    SaveSessionLog("POP3-Log.TXT");
+    std::vector<std::string> block =
+        POP3SessionBlock(popProtocol_.Lines(), window_.StatusPanel(spRateCaption), window_.StatusPanel(spRate));
     POPClient.Transcript().clear();
     popProtocol_.Clear();
+    for (std::string& line : block)
+        state_.SessionLog.Add(std::move(line));
+    SaveSessionLog("POP3-Log.TXT");
     // The log block has the session's rate; the label would show it until the next transfer.
     window_.SetStatusPanel(spRate, idleRate);
     LanSessionEnded();
