@@ -245,7 +245,7 @@ TEST_F(ReceiveWorkflowTest, AServerRowKeepsItsHeaderUpToABound)
 
     ExpectServerDone(server);
     ASSERT_EQ(2u, flow->Rows.size());
-    EXPECT_EQ("From: ann@example.org\nSubject: Plain\nDate: Mon, 5 Feb 2001 10:12:00 +0100\n", flow->Rows[0].Header);
+    EXPECT_EQ("From: ann@example.org\nSubject: Plain\nDate: Mon, 5 Feb 2001 10:12:00 +0100\n\n", flow->Rows[0].Header);
     const std::string& kept = flow->Rows[1].Header;
     EXPECT_EQ("Huge", flow->Rows[1].Subject);
     EXPECT_LE(kept.size(), kMaxRowHeader);
