@@ -3,6 +3,7 @@
 #include "NetCommands.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "CliOptions.h"
 #include "mime/msExceptions.h"
+#include "mime/msText.h"
 #include "mime/msmsg.h"
 #include "net/Mspop.h"
 #include "net/msSmtp.h"
@@ -18,15 +20,40 @@
 namespace fs = std::filesystem;
 
 namespace {
-const std::set<std::string> kPop3Values = {"--host", "--port", "--user", "--timeout", "--out"};
-const std::set<std::string> kSmtpValues = {"--host", "--port", "--timeout"};
+const std::set<std::string> kPop3Values = {"--host", "--port", "--user", "--timeout", "--out", "--trust"};
+const std::set<std::string> kPop3Flags = {"--delete", "--list", "--tls", "--starttls"};
+const std::set<std::string> kSmtpValues = {"--host", "--port", "--timeout", "--trust", "--user"};
+const std::set<std::string> kSmtpFlags = {"--tls", "--starttls", "--plain-auth"};
 
-void Configure(TmsClientSocket& client, const CliOptions& options)
+// A header as one field of a tab-separated line: UTF-8 by the rule for 8-bit header text, and
+// a tab or line break that a header decodes to becomes a blank, so the line stays one line.
+std::string ListField(const std::string& header)
 {
-    client.SetHost(options.Required("--host"));
+    std::string field = ToUtf8(header);
+    for (char& c : field)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return field;
+}
+
+// Host, port, time-out and security; with --tls and no port given, the protocol's port for
+// TLS from the first byte. Nobody is asked about a certificate: one that fails verification
+// passes only when --trust names its fingerprint.
+void Configure(TmsClientSocket& client, const CliOptions& options, int tlsPort)
+{
+    if (options.Has("--tls") && options.Has("--starttls"))
+        throw UsageError("--tls or --starttls, not both");
+    const std::string host = options.Required("--host");
+    client.SetHost(host);
+    if (options.Has("--tls") && host.find(':') == std::string::npos)
+        client.SetPort(tlsPort);
     if (options.Has("--port"))
         client.SetPort(options.Number("--port", client.DefaultPort(), 1, 65535));
     client.SetTimeOut(options.Number("--timeout", 60, 1, 3600));
+    client.SetSecurity(options.Has("--tls")        ? TmsSecurity::Implicit
+                       : options.Has("--starttls") ? TmsSecurity::StartTls
+                                                   : TmsSecurity::None);
+    client.SetTrustedFingerprint(options.Value("--trust", ""));
 }
 
 // Writes the file whole or not at all: a temporary name first, then renamed.
@@ -67,7 +94,8 @@ int List(TmsPOPClient& pop)
         pop.SetCurrentMessage(i);
         pop.RetrieveHeaders();
         long size = pop.GetSize();
-        std::cout << i + 1 << '\t' << size << '\t' << message.Sender().Address() << '\t' << message.Subject() << '\n';
+        std::cout << i + 1 << '\t' << size << '\t' << ListField(message.Sender().Address()) << '\t'
+                  << ListField(message.Subject()) << '\n';
     }
     pop.SetMailMessage(nullptr);
     return 0;
@@ -135,7 +163,7 @@ int Delete(TmsPOPClient& pop, const std::vector<long>& numbers)
 
 int RunPop3(const std::vector<std::string>& args)
 {
-    CliOptions options(args, kPop3Values, {"--delete", "--list"});
+    CliOptions options(args, kPop3Values, kPop3Flags);
     if (options.Arguments().empty())
         throw UsageError("pop3 needs list, fetch or delete");
     const std::string verb = options.Arguments().front();
@@ -144,7 +172,7 @@ int RunPop3(const std::vector<std::string>& args)
     if (verb != "delete" && options.Arguments().size() > 1)
         throw UsageError("pop3 " + verb + " takes no arguments");
     TmsPOPClient pop;
-    Configure(pop, options);
+    Configure(pop, options, 995);
     pop.SetUserName(options.Required("--user"));
     if (verb == "fetch")
         options.Required("--out");
@@ -167,13 +195,19 @@ int RunPop3(const std::vector<std::string>& args)
 
 int RunSmtp(const std::vector<std::string>& args)
 {
-    CliOptions options(args, kSmtpValues, {});
+    CliOptions options(args, kSmtpValues, kSmtpFlags);
     if (options.Arguments().empty() || options.Arguments().front() != "send")
         throw UsageError("smtp needs the command send");
     if (options.Arguments().size() < 2)
         throw UsageError("smtp send needs message files");
     TmsSMTPClient smtp;
-    Configure(smtp, options);
+    Configure(smtp, options, 465);
+    if (options.Has("--user")) {
+        smtp.SetUserName(options.Required("--user"));
+        const char* password = std::getenv("BRISKO_SMTP_PASSWORD");
+        smtp.SetPassword(password ? password : ReadPassword("SMTP password for " + smtp.UserName() + ": "));
+        smtp.SetAuthWithoutTls(options.Has("--plain-auth"));
+    }
     TmsMessage message;
     smtp.SetMailMessage(&message);
     int result = 0;

@@ -32,6 +32,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     return bytes;
 }
 
+}  // namespace
+
 std::unique_ptr<QGuiApplication> StartGui()
 {
     if (QGuiApplication::instance())
@@ -45,7 +47,6 @@ std::unique_ptr<QGuiApplication> StartGui()
     static char* argv[] = {name, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
 }
-}  // namespace
 
 int RunRtf(const std::vector<std::string>& args, std::ostream& out)
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -14,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramSettings.h"
 #include "platform/RegistrySettings.h"
+#include "platform/SetSecurity.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +56,19 @@ void SplitHost(const CliOptions& options, const std::string& option, int default
     host = text;
 }
 
+const char* const kSecurityNames[] = {"none", "starttls", "tls"};
+
+const char* SecurityName(int choice) { return kSecurityNames[choice == ssStartTls || choice == ssSslTls ? choice : ssNone]; }
+
+int SecurityOption(const CliOptions& options, const std::string& option)
+{
+    const std::string value = options.Value(option, "none");
+    for (int choice : {ssNone, ssStartTls, ssSslTls})
+        if (value == kSecurityNames[choice])
+            return choice;
+    throw UsageError(option + " takes none, starttls or tls");
+}
+
 int List(std::ostream& out)
 {
     std::vector<std::string> names;
@@ -89,7 +104,10 @@ int Show(const std::string& name, std::ostream& out)
         << "\nPOPPort=" << c.POPPort << "\nMailAddress=" << c.MailAddress << "\nMailName=" << c.MailName
         << "\nCharSet=" << c.CharSet << "\nEncoding=" << c.Encoding << "\nSMTPServer=" << c.SMTPServer
         << "\nSMTPPort=" << c.SMTPPort << "\nSMTPIdent=" << c.SMTPIdent << "\nReturAddress=" << c.ReturAddress
-        << "\nActive=" << (name == ActiveSetName()) << '\n';
+        << "\nPOPSecurity=" << SecurityName(c.POPSecurity) << "\nPOPTrustedCert=" << c.POPTrustedCert
+        << "\nSMTPSecurity=" << SecurityName(c.SMTPSecurity) << "\nSMTPTrustedCert=" << c.SMTPTrustedCert
+        << "\nSMTPUser=" << c.SMTPUser << "\nSMTPPassword=" << (c.SMTPPassword.empty() ? "(none)" : "(set)")
+        << "\nAuthWithoutTLS=" << c.SMTPAuthWithoutTLS << "\nActive=" << (name == ActiveSetName()) << '\n';
     return 0;
 }
 
@@ -104,13 +122,23 @@ int New(const CliOptions& options)
     client.Timeout = options.Number("--timeout", 60, 20, 999);
     client.IniDescript = options.Value("--description", name);
     client.LANClient = options.Has("--lan");
-    SplitHost(options, "--pop3", 110, client.POPServer, client.POPPort);
-    SplitHost(options, "--smtp", 25, client.SMTPServer, client.SMTPPort);
+    client.POPSecurity = SecurityOption(options, "--pop3-security");
+    client.SMTPSecurity = SecurityOption(options, "--smtp-security");
+    SplitHost(options, "--pop3", UsualPopPort(client.POPSecurity), client.POPServer, client.POPPort);
+    SplitHost(options, "--smtp", UsualSmtpPort(client.SMTPSecurity), client.SMTPServer, client.SMTPPort);
+    client.POPTrustedCert = options.Value("--pop3-trust", "");
+    client.SMTPTrustedCert = options.Value("--smtp-trust", "");
     client.UserName = options.Value("--user", "");
     client.MailAddress = options.Value("--address", "");
     client.MailName = options.Value("--name", "");
+    client.SMTPUser = options.Value("--smtp-user", "");
+    client.SMTPAuthWithoutTLS = options.Has("--smtp-plain-auth");
     if (options.Has("--pop3"))
         client.Password = ReadPassword("POP3 password for " + client.UserName + ": ");
+    if (!client.SMTPUser.empty()) {
+        const char* password = std::getenv("BRISKO_SMTP_PASSWORD");
+        client.SMTPPassword = password ? password : ReadPassword("SMTP password for " + client.SMTPUser + ": ");
+    }
     int mailMaxSize = options.Number("--max-size", DefaultMailMaxSize, 0, INT_MAX);
     WriteConnectionSet(ConnectionSetPath(name), client, mailMaxSize);
     if (options.Has("--activate"))
@@ -149,8 +177,9 @@ int RunSet(const std::vector<std::string>& args, std::ostream& out)
         if (action == "new")
             return New(CliOptions(rest,
                                   {"--description", "--pop3", "--user", "--smtp", "--address", "--name", "--timeout",
-                                   "--max-size"},
-                                  {"--lan", "--activate"}));
+                                   "--max-size", "--pop3-security", "--smtp-security", "--pop3-trust",
+                                   "--smtp-trust", "--smtp-user"},
+                                  {"--lan", "--activate", "--smtp-plain-auth"}));
     } catch (const Exception& error) {
         std::cerr << "brisko-cli set: " << error.ClassName() << ": " << error.Message() << '\n';
         return 1;

@@ -8,6 +8,7 @@
 #include "DumpCommand.h"
 #include "NetCommands.h"
 #include "RtfCommands.h"
+#include "SearchCommand.h"
 #include "SetCommands.h"
 
 namespace {
@@ -24,8 +25,9 @@ constexpr const char* kUsage =
     "                 (--list: first list them all as pop3 list does, in the same session)\n"
     "  pop3 delete --host H [--port P] --user U [--timeout S] N...\n"
     "                 delete messages at the server\n"
-    "  smtp send --host H [--port P] [--timeout S] FILE...\n"
-    "                 send message files over one connection, each to its own recipients\n"
+    "  smtp send --host H [--port P] [--timeout S] [--user U [--plain-auth]] FILE...\n"
+    "                 send message files over one connection, each to its own recipients;\n"
+    "                 with --user after AUTH PLAIN or LOGIN, over TLS only unless --plain-auth\n"
     "  collect [--set NAME] [--mode 0|1|2|3] [--large yes|no]\n"
     "                 collect all eMail into the Postoffice as the receive view does, with\n"
     "                 the active (or named) set, the including and excluding tables and the\n"
@@ -36,15 +38,28 @@ constexpr const char* kUsage =
     "  set list | show NAME | activate NAME\n"
     "  set new NAME [--description TEXT] [--pop3 HOST[:PORT]] [--user U] [--smtp HOST[:PORT]]\n"
     "          [--address A] [--name N] [--lan] [--timeout S] [--max-size BYTES] [--activate]\n"
+    "          [--pop3-security none|starttls|tls] [--smtp-security none|starttls|tls]\n"
+    "          [--pop3-trust FINGERPRINT] [--smtp-trust FINGERPRINT]\n"
+    "          [--smtp-user U [--smtp-plain-auth]]\n"
     "                 connection sets in the data root (BRISKO_HOME); the active one is kept\n"
     "                 in the registry file (BRISKO_REGISTRY)\n"
     "  rtf text FILE  the plain text of an RTF file (UTF-8)\n"
     "  rtf html FILE  an RTF file as HTML\n"
     "  rtf from-html FILE\n"
     "                 an HTML file as RTF\n"
+    "  search STRING [--case] [--raw] [--folder DIR]\n"
+    "                 every .eml file below the eMails folder (or DIR), sub-folders\n"
+    "                 included, that holds STRING: one line a hit, folder;file;size;date.\n"
+    "                 Letter case is ignored unless --case; the decoded header fields and\n"
+    "                 text parts count too unless --raw; an empty STRING lists every file\n"
     "  --help         show this text\n"
     "\n"
-    "The POP3 password comes from BRISKO_PASSWORD or is asked for without echo.\n"
+    "pop3 and smtp take --tls (TLS from the first byte; port 995 or 465 unless given) or\n"
+    "--starttls (the upgrade by STLS or STARTTLS), and --trust FINGERPRINT: the SHA-256\n"
+    "fingerprint of the one certificate to accept although it fails verification. Nothing\n"
+    "asks about a certificate; a refusal names its reasons and fingerprint.\n"
+    "The POP3 password comes from BRISKO_PASSWORD, the SMTP password from\n"
+    "BRISKO_SMTP_PASSWORD (else BRISKO_PASSWORD), or each is asked for without echo.\n"
     "Exit status: 0 when everything worked, 1 when anything failed, 2 on bad usage.\n";
 }  // namespace
 
@@ -76,6 +91,8 @@ int main(int argc, char** argv)
             return RunCollect({args.begin() + 1, args.end()}, std::cout);
         if (command == "set")
             return RunSet({args.begin() + 1, args.end()}, std::cout);
+        if (command == "search")
+            return RunSearch({args.begin() + 1, args.end()}, std::cout);
         if (command == "rtf")
             return RunRtf({args.begin() + 1, args.end()}, std::cout);
     } catch (const UsageError& error) {

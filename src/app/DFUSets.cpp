@@ -42,6 +42,15 @@ QWidget* WithUnit(QWidget* field, const char* unit)
     return row;
 }
 
+// The entries in the order of TSetSecurity.
+QComboBox* NewSecurityBox(QWidget* parent, const char* name)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->addItems({"None", "STARTTLS", "SSL/TLS"});
+    return box;
+}
+
 QLabel* NewLink(QWidget* parent, const char* name, const char* caption)
 {
     auto* label = new QLabel(QStringLiteral("<a href=\"help\">%1</a>").arg(caption), parent);
@@ -172,6 +181,10 @@ void TFormDFUSet::BuildControls()
     EditPOPPort = NewEdit(pop, "EditPOPPort", "<110>", 10);
     EditPOPPort->setMaximumWidth(80);
     popLayout->addRow("Port:", EditPOPPort);
+    ComboPOPSecurity = NewSecurityBox(pop, "ComboPOPSecurity");
+    popLayout->addRow("Security:", ComboPOPSecurity);
+    EditPOPTrustedCert = NewEdit(pop, "EditPOPTrustedCert", "<SHA-256 fingerprint>", 255);
+    popLayout->addRow("Trusted certificate:", EditPOPTrustedCert);
     grid->addWidget(pop, 1, 0);
 
     auto* smtp = new QGroupBox(" SMTP-Server ", this);
@@ -184,6 +197,17 @@ void TFormDFUSet::BuildControls()
     smtpLayout->addRow("Port", EditSMPTPort);
     CBSMTPIdent = NewCheck(smtp, "CBSMTPIdent", "Identification like POP3 server");
     smtpLayout->addRow(CBSMTPIdent);
+    ComboSMTPSecurity = NewSecurityBox(smtp, "ComboSMTPSecurity");
+    smtpLayout->addRow("Security:", ComboSMTPSecurity);
+    EditSMTPUser = NewEdit(smtp, "EditSMTPUser", "<your_account>", 255);
+    smtpLayout->addRow("User name:", EditSMTPUser);
+    EditSMTPPassword = NewEdit(smtp, "EditSMTPPassword", "<your_password>", 255);
+    EditSMTPPassword->setEchoMode(QLineEdit::Password);
+    smtpLayout->addRow("Password:", EditSMTPPassword);
+    CBSMTPPlainAuth = NewCheck(smtp, "CBSMTPPlainAuth", "Password also without encryption");
+    smtpLayout->addRow(CBSMTPPlainAuth);
+    EditSMTPTrustedCert = NewEdit(smtp, "EditSMTPTrustedCert", "<SHA-256 fingerprint>", 255);
+    smtpLayout->addRow("Trusted certificate:", EditSMTPTrustedCert);
     grid->addWidget(smtp, 1, 1);
     main->addLayout(grid);
 
@@ -231,6 +255,13 @@ void TFormDFUSet::ConnectControls()
     for (QComboBox* box : {CharSetComboBox, EncodingComboBox})
         connect(box, &QComboBox::currentIndexChanged, this, &TFormDFUSet::EditChanged);
     connect(CBSMTPIdent, &QCheckBox::toggled, this, &TFormDFUSet::EditChanged);
+    connect(CBSMTPPlainAuth, &QCheckBox::toggled, this, &TFormDFUSet::EditChanged);
+    connect(ComboPOPSecurity, &QComboBox::activated, this, [this](int choice) {
+        Run([this, choice] { rules_.POPSecurityChanged(choice); });
+    });
+    connect(ComboSMTPSecurity, &QComboBox::activated, this, [this](int choice) {
+        Run([this, choice] { rules_.SMTPSecurityChanged(choice); });
+    });
     connect(SpinEditTimeOut, &QSpinBox::valueChanged, this, [this](int seconds) {
         rules_.TimeoutChanged(seconds);
         BtnSave->setEnabled(true);
@@ -271,12 +302,14 @@ void TFormDFUSet::LoadControls()
         {EditLMailName, &f.MailName},      {EditRetAddress, &f.RetAddress},  {EditPOPServer, &f.POPServer},
         {EditPOPUser, &f.POPUser},         {EditPOPPassword, &f.POPPassword}, {EditPOPPort, &f.POPPort},
         {EditSMPTServer, &f.SMTPServer},   {EditSMPTPort, &f.SMTPPort},
+        {EditPOPTrustedCert, &f.POPTrustedCert}, {EditSMTPTrustedCert, &f.SMTPTrustedCert},
+        {EditSMTPUser, &f.SMTPUser},       {EditSMTPPassword, &f.SMTPPassword},
     };
     for (const auto& edit : edits)
         edit.first->setText(Q(*edit.second));
     {
         const QSignalBlocker b1(SpinEditTimeOut), b2(ComboBoxEntries), b3(CBLANAccess), b4(CBCheckerAcc),
-            b5(CharSetComboBox), b6(EncodingComboBox), b7(CBSMTPIdent);
+            b5(CharSetComboBox), b6(EncodingComboBox), b7(CBSMTPIdent), b8(CBSMTPPlainAuth);
         SpinEditTimeOut->setValue(f.Timeout);
         ComboBoxEntries->setCurrentIndex(f.RASService < ComboBoxEntries->count() ? f.RASService : -1);
         CBLANAccess->setChecked(f.LANAccess);
@@ -284,6 +317,9 @@ void TFormDFUSet::LoadControls()
         CharSetComboBox->setCurrentIndex(f.CharSet);
         EncodingComboBox->setCurrentIndex(f.Encoding);
         CBSMTPIdent->setChecked(f.SMTPIdent);
+        CBSMTPPlainAuth->setChecked(f.SMTPAuthWithoutTLS);
+        ComboPOPSecurity->setCurrentIndex(f.POPSecurity);
+        ComboSMTPSecurity->setCurrentIndex(f.SMTPSecurity);
     }
     ComboBoxEntries->setEnabled(rules_.EntriesEnabled());
     setWindowTitle(Q(rules_.Caption()));
@@ -311,6 +347,13 @@ void TFormDFUSet::ReadControls()
     f.SMTPPort = S(EditSMPTPort->text());
     f.SMTPIdent = CBSMTPIdent->isChecked();
     f.CheckerAcc = CBCheckerAcc->isChecked();
+    f.POPSecurity = ComboPOPSecurity->currentIndex();
+    f.POPTrustedCert = S(EditPOPTrustedCert->text());
+    f.SMTPSecurity = ComboSMTPSecurity->currentIndex();
+    f.SMTPTrustedCert = S(EditSMTPTrustedCert->text());
+    f.SMTPUser = S(EditSMTPUser->text());
+    f.SMTPPassword = S(EditSMTPPassword->text());
+    f.SMTPAuthWithoutTLS = CBSMTPPlainAuth->isChecked();
 }
 
 bool TFormDFUSet::Run(const std::function<void()>& command)

@@ -71,6 +71,13 @@ private:
     QLineEdit* EditSMPTServer = nullptr;
     QLineEdit* EditSMPTPort = nullptr;
     QCheckBox* CBSMTPIdent = nullptr;
+    QComboBox* ComboPOPSecurity = nullptr;
+    QLineEdit* EditPOPTrustedCert = nullptr;
+    QComboBox* ComboSMTPSecurity = nullptr;
+    QLineEdit* EditSMTPUser = nullptr;
+    QLineEdit* EditSMTPPassword = nullptr;
+    QCheckBox* CBSMTPPlainAuth = nullptr;
+    QLineEdit* EditSMTPTrustedCert = nullptr;
     QLabel* LabelConvert = nullptr;
     QPushButton* BtnSave = nullptr;
 };

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QSpinBox>
 
+#include "admin/AdminUnit.h"
+#include "admin/EMLSearch.h"
 #include "app/DFUSets.h"
 #include "app/DialUpManager.h"
 #include "app/ShellOpen.h"
@@ -88,6 +90,11 @@ void TProgram::WireMainWindow()
                                form.findChild<QAbstractButton*>("BtnGetList"),
                                form.findChild<QAbstractButton*>("BtnListTransfer"));
     form.SetView(vmReceive, receive);
+    searchRules_ = std::make_unique<TEMLSearchRules>(state_, form, dialogs_);
+    searchRules_->ShowLocalFiles = [receive](const std::vector<std::string>& files) {
+        receive->Workflow().ShowMailFiles(false, files);
+    };
+    receive->SetSearchEML([this] { OpenSearchEML(); });
 
     TMsgViewHost viewHost;
     viewHost.ShellOpen = [this](const std::string& path, const std::string& folder) {
@@ -104,7 +111,22 @@ void TProgram::WireMainWindow()
     viewHost.OpenQuarantine = [this, &form](const std::string& file) {
         return ExecQuarantine(&form, state_, dialogs_, mailModule_->POPClient, file) == qrDestroy;
     };
+    viewHost.SearchEML = [this] { OpenSearchEML(); };
     form.SetView(vmShow, new TMsgViewDlg(state_, form, dialogs_, *mailModule_, *mailStore_, std::move(viewHost)));
+
+    TAdminHost adminHost;
+    adminHost.ShellOpen = [this](const std::string& path, const std::string& folder) {
+        return ShellOpen(dialogs_, path, {}, folder);
+    };
+    adminHost.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+    adminHost.SearchEML = [this] { OpenSearchEML(); };
+    form.SetView(vmAdmin, new TFormAdmin(state_, form, dialogs_, mailModule_->Tables(), std::move(adminHost)));
+}
+
+void TProgram::OpenSearchEML()
+{
+    TFormSearchEML dialog(*searchRules_, dialogs_, formMain_.get());
+    dialog.exec();
 }
 
 void TProgram::OpenSetEditor()

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "admin/EMLSearchRules.h"
 #include "app/MainUnit.h"
 #include "platform/DialUp.h"
 #include "platform/Sound.h"
@@ -38,6 +39,8 @@ public:
 
 private:
     void WireMainWindow();
+    // "Search for eMail", modal, from the receive and the display view.
+    void OpenSearchEML();
 
     TAppState& state_;
     TDialogs& dialogs_;
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<TMailStore> mailStore_;
     std::unique_ptr<TMailModule> mailModule_;
     std::unique_ptr<TResources> resources_;
+    std::unique_ptr<TEMLSearchRules> searchRules_;
     QPointer<QDialog> setEditor_;
     bool setEditorHidden_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include "mime/msExceptions.h"
 #include "platform/RegistrySettings.h"
+#include "platform/SetSecurity.h"
 
 namespace {
 const std::string CheckAssSection = "CheckAss";
@@ -113,6 +114,13 @@ void TSetEditorRules::FillFromRecord()
     fields_.SMTPServer = client_.SMTPServer;
     fields_.SMTPPort = std::to_string(client_.SMTPPort);
     fields_.SMTPIdent = client_.SMTPIdent;
+    fields_.POPSecurity = client_.POPSecurity;
+    fields_.POPTrustedCert = client_.POPTrustedCert;
+    fields_.SMTPSecurity = client_.SMTPSecurity;
+    fields_.SMTPTrustedCert = client_.SMTPTrustedCert;
+    fields_.SMTPUser = client_.SMTPUser;
+    fields_.SMTPPassword = client_.SMTPPassword;
+    fields_.SMTPAuthWithoutTLS = client_.SMTPAuthWithoutTLS;
     caption_ = CutText("RAS setting for: " + client_.IniDescript, 77);
     saveEnabled_ = false;
     LoadCheckAss();
@@ -179,6 +187,20 @@ void TSetEditorRules::CheckerAccChanged(bool checked)
     saveEnabled_ = true;
 }
 
+void TSetEditorRules::POPSecurityChanged(int choice)
+{
+    fields_.POPSecurity = choice;
+    fields_.POPPort = ProposedPort(fields_.POPPort, choice, UsualPopPort);
+    saveEnabled_ = true;
+}
+
+void TSetEditorRules::SMTPSecurityChanged(int choice)
+{
+    fields_.SMTPSecurity = choice;
+    fields_.SMTPPort = ProposedPort(fields_.SMTPPort, choice, UsualSmtpPort);
+    saveEnabled_ = true;
+}
+
 void TSetEditorRules::CheckNumbers() const
 {
     TextToInteger(fields_.MailMax);
@@ -211,6 +233,13 @@ void TSetEditorRules::StoreToRecord()
     client_.SMTPPort = TextToInteger(fields_.SMTPPort);
     client_.SMTPIdent = fields_.SMTPIdent;
     client_.ReturAddress = CutText(fields_.RetAddress, 40);
+    client_.POPSecurity = fields_.POPSecurity;
+    client_.POPTrustedCert = CutText(fields_.POPTrustedCert, 255);
+    client_.SMTPSecurity = fields_.SMTPSecurity;
+    client_.SMTPTrustedCert = CutText(fields_.SMTPTrustedCert, 255);
+    client_.SMTPUser = CutText(fields_.SMTPUser, 255);
+    client_.SMTPPassword = CutText(fields_.SMTPPassword, 255);
+    client_.SMTPAuthWithoutTLS = fields_.SMTPAuthWithoutTLS;
     WriteRegistryList(BriskoRegistryKey, CheckAssSection, {checkAss_.begin(), checkAss_.end()});
 }
 
@@ -266,6 +295,12 @@ void TSetEditorRules::NewEntry()
     fields_.MailName.clear();
     fields_.POPPort = "110";
     fields_.SMTPPort = "25";
+    fields_.POPSecurity = fields_.SMTPSecurity = ssNone;
+    fields_.POPTrustedCert.clear();
+    fields_.SMTPTrustedCert.clear();
+    fields_.SMTPUser.clear();
+    fields_.SMTPPassword.clear();
+    fields_.SMTPAuthWithoutTLS = false;
     fields_.Timeout = 60;
     fields_.CharSet = client_.CharSet;
     fields_.Encoding = client_.Encoding;

@@ -33,6 +33,16 @@ struct TSetFields {
     std::string SMTPPort;     // EditSMPTPort
     bool SMTPIdent = false;   // CBSMTPIdent
     bool CheckerAcc = false;  // CBCheckerAcc
+    // Security per server (TSetSecurity; ComboPOPSecurity, ComboSMTPSecurity), the trusted
+    // certificates' fingerprints (EditPOPTrustedCert, EditSMTPTrustedCert) and the SMTP login
+    // (EditSMTPUser, EditSMTPPassword, CBSMTPPlainAuth).
+    int POPSecurity = 0;
+    std::string POPTrustedCert;
+    int SMTPSecurity = 0;
+    std::string SMTPTrustedCert;
+    std::string SMTPUser;
+    std::string SMTPPassword;
+    bool SMTPAuthWithoutTLS = false;
 };
 
 // What the editor asks of the main window and the connection controller. Hooks left empty do
@@ -98,6 +108,9 @@ public:
     void EntryChanged(int index);
     void LANAccessChanged(bool checked);
     void CheckerAccChanged(bool checked);
+    // A security choice proposes its usual port unless the user typed another.
+    void POPSecurityChanged(int choice);
+    void SMTPSecurityChanged(int choice);
 
     // Raises EConvertError before anything is changed when a number field does not parse.
     void Save();

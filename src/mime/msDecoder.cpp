@@ -50,6 +50,27 @@ std::string PlainMimeType(std::string_view type)
                  std::all_of(type.begin() + slash + 1, type.end(), isTokenChar);
     return plain ? std::string(type) : "application/octet-stream";
 }
+
+// A file sent "binary" or "8bit" (often a binary file mislabelled) is its bytes as they
+// stand, bare CR and LF included; lines are the form of text and of enclosed messages.
+bool IsRawPart(const TmsHeaders& headers)
+{
+    const std::string encoding = TransferEncodingOf(headers);
+    if (encoding != "binary" && encoding != "8bit")
+        return false;
+    const std::string type = GetMimeType(GetHeaderValue(headers, "Content-Type"));
+    return !type.empty() && !StartsWithNoCase(type, "text/") && !StartsWithNoCase(type, "message/");
+}
+
+// The bytes from `start` to `end`; the line end before a closing line belongs to that line.
+std::string RawBytes(const std::string& text, std::size_t start, std::size_t end, bool beforeLine)
+{
+    if (beforeLine && end > start && text[end - 1] == '\n')
+        --end;
+    if (beforeLine && end > start && text[end - 1] == '\r')
+        --end;
+    return text.substr(start, end - start);
+}
 }  // namespace
 
 TmsCustomDecoder::TmsCustomDecoder(std::string input) : lines_(std::move(input)) {}
@@ -286,14 +307,24 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::DecodePartData(TmsAttItem& item, bo
 {
     std::string& data = item.Data().Buffer();
     const std::uint8_t encoding = item.Encoding();
-    const bool uuencoded = encoding == 1 && TransferEncodingOf(toBoundary ? partHeaders_ : messageHeaders_).starts_with("x-uue");
+    const TmsHeaders& headers = toBoundary ? partHeaders_ : messageHeaders_;
+    const bool uuencoded = encoding == 1 && TransferEncodingOf(headers).starts_with("x-uue");
+    const bool raw = encoding == 0 && IsRawPart(headers);
     const std::string closing = boundary_ + "--";
     TBase64Decoder base64;
     TPartEnd end = TPartEnd::EndOfData;
+    const std::size_t start = lines_.Position();
+    std::size_t lineStart = start;
     for (;;) {
+        lineStart = lines_.Position();
         std::string_view line = lines_.ReadLine();
         if (lines_.EndOfData())
             break;
+        // The end of a whole-message file received by POP3.
+        if (raw && !toBoundary && line == "." && lines_.Position() == lines_.Text().size()) {
+            end = TPartEnd::Closing;
+            break;
+        }
         if (toBoundary && line.starts_with(boundary_)) {
             end = line.starts_with(closing) ? TPartEnd::Closing : TPartEnd::Boundary;
             break;
@@ -321,10 +352,18 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::DecodePartData(TmsAttItem& item, bo
             QPDecodeLineAppend(line, data);
             break;
         default:
-            data.append(line);
-            data.append("\r\n");
+            if (!raw) {
+                data.append(line);
+                data.append("\r\n");
+            }
             break;
         }
+    }
+    if (raw) {
+        data = RawBytes(lines_.Text(), start, lineStart, end != TPartEnd::EndOfData);
+        // Written again as lines, its bare CR and LF bytes would become line ends.
+        item.SetEncoding(1);
+        return end;
     }
     if (encoding == 1 && !uuencoded)
         base64.Finish(data);

@@ -45,6 +45,7 @@ private:
         bool alternative = false;     // its parts are versions of one text
         bool digest = false;          // a part without a type is an enclosed message
         bool representation = false;  // it stands as one version of the text of its parent
+        bool related = false;         // its first part is the document, the others its pictures
         std::size_t depth = 0;
     };
 
@@ -71,7 +72,9 @@ private:
     static TLevel LevelOf(const std::string& contentType, bool representation, std::size_t depth);
     TPartEnd WalkParts(const TLevel& level);
     TPartEnd WalkNested(const std::string& contentType, const TLevel& level);
-    TPartEnd ReadLeaf(const std::string& contentType, bool alternative);
+    // A part of the document (a version of an alternative, the root of a related multipart)
+    // is text whatever its transfer encoding; elsewhere a base64 first part is a file.
+    TPartEnd ReadLeaf(const std::string& contentType, bool alternative, bool document);
     TPartEnd ReadBodyPart(const std::string& partType, const std::string& encoding);
     TPartEnd ReadAttachmentPart(bool alternative);
     // Part headers end at the empty line, or at the first line that is neither a field nor

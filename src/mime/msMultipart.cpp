@@ -34,7 +34,8 @@ TmsCustomDecoder::TLevel TmsCustomDecoder::LevelOf(const std::string& contentTyp
                                                    std::size_t depth)
 {
     const std::string type = LowerCase(GetMimeType(contentType));
-    return {type == "multipart/alternative", type == "multipart/digest", representation, depth};
+    return {type == "multipart/alternative", type == "multipart/digest", representation, type == "multipart/related",
+            depth};
 }
 
 void TmsCustomDecoder::ReadMultipart(const std::string& contentType)
@@ -107,7 +108,7 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::WalkParts(const TLevel& level)
         if (StartsWithNoCase(GetMimeType(contentType), "multipart/"))
             end = WalkNested(contentType, LevelOf(contentType, representation, level.depth + 1));
         else
-            end = ReadLeaf(contentType, representation);
+            end = ReadLeaf(contentType, representation, representation || (first && level.related));
         if (end == TPartEnd::Enclosing && enclosingLevel_ == outerBoundaries_.size())
             end = enclosingClosing_ ? TPartEnd::Closing : TPartEnd::Boundary;
         if (end != TPartEnd::Boundary)
@@ -144,7 +145,8 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::WalkNested(const std::string& conte
     }
 }
 
-TmsCustomDecoder::TPartEnd TmsCustomDecoder::ReadLeaf(const std::string& contentType, bool alternative)
+TmsCustomDecoder::TPartEnd TmsCustomDecoder::ReadLeaf(const std::string& contentType, bool alternative,
+                                                      bool document)
 {
     if (firstLeaf_) {
         firstLeaf_ = false;
@@ -152,11 +154,13 @@ TmsCustomDecoder::TPartEnd TmsCustomDecoder::ReadLeaf(const std::string& content
             message_->SetCharSet(csISO2022jp);
         const std::string encoding = TransferEncodingOf(partHeaders_);
         // A text file sent without body lines comes first; read as the body it would lose
-        // its name and its place among the attachments. A base64 part is no body text, and
-        // an enclosed message is always one attachment.
-        const bool text = !IsAttachmentPart(partHeaders_) &&
-                          !EqualsNoCase(GetMimeType(contentType), "message/rfc822") &&
-                          (encoding != "base64" || message_->CharSet() == csISO2022jp);
+        // its name and its place among the attachments. A base64 part of a plain mix is a
+        // file, but the document's own text is sent in base64 by many mail programs. An
+        // enclosed message is always one attachment.
+        const std::string type = GetMimeType(contentType);
+        const bool documentText = document && (type.empty() || StartsWithNoCase(type, "text/"));
+        const bool text = !IsAttachmentPart(partHeaders_) && !EqualsNoCase(type, "message/rfc822") &&
+                          (encoding != "base64" || message_->CharSet() == csISO2022jp || documentText);
         if (text) {
             TPartEnd end = ReadBodyPart(contentType, encoding);
             if (end == TPartEnd::EndOfData)

@@ -264,9 +264,11 @@ bool TmsPOPClient::Pipelining()
         return false;
     if (pipelining_ < 0) {
         pipelining_ = 0;
+        capabilities_.clear();
         std::string capabilities;
         try {
             capabilities = UnstuffDotTerminated(Command("CAPA", true));
+            capabilities_ = CrLfLines(capabilities);
         } catch (const EmsServerError&) {
             // A server without CAPA has no extensions at all; one that lost its way has
             // ended the session.
@@ -312,6 +314,7 @@ void TmsPOPClient::Login()
     Connect();
     if (ReadMultiLineReply() != 1)
         throw EmsServerError(lastReply_);
+    UpgradeToTls();
     Command("USER " + userName_);
     Command("PASS " + password_);
     currentMessage_ = -1;

@@ -83,7 +83,17 @@ public:
 
     int ReplyCode(std::string_view line) const override;
 
+    // With STARTTLS security, upgrades the session by STLS after the greeting; ends it with
+    // an error when the server does not offer or refuses the upgrade.
+    void UpgradeToTls();
+
+    // The server's unique id of every waiting message, by index; an empty id where the server
+    // gave none that is valid. Empty when the server does not know UIDL.
+    std::vector<std::string> UniqueIds();
+
 private:
+    // Whether the server's CAPA answer names the capability.
+    bool OffersCapability(std::string_view name);
     // A command sent, with its answer once read.
     struct TAnswer {
         std::string Command;
@@ -130,6 +140,8 @@ private:
     std::deque<TAnswer> answers_;
     // -1 until the server was asked.
     int pipelining_ = -1;
+    // The lines of the server's CAPA answer, once Pipelining asked for it.
+    std::vector<std::string> capabilities_;
 };
 
 // The text of a dot-terminated answer as its sender wrote it: the final "." line removed and

@@ -72,6 +72,7 @@ void TmsSocket::ResetConnectionState()
     lastError_ = 0;
     input_.clear();
     inputStart_ = 0;
+    tls_.reset();
     countdown_.Restart();
     countdown_.Stop();
 }
@@ -84,7 +85,7 @@ void TmsSocket::RequireHandle() const
 
 void TmsSocket::WaitFor(short events)
 {
-    pollfd entry{handle_, events, 0};
+    pollfd entry{handle_, WaitEvents(events), 0};
     if (blocking_) {
         ::poll(&entry, 1, -1);
         return;
@@ -143,7 +144,7 @@ bool TmsSocket::ReceiveSome()
     // 64 KB every time, mostly for a reply of a few bytes.
     if (!receiveBuffer_)
         receiveBuffer_ = std::make_unique<char[]>(kReceiveChunk);
-    ssize_t received = ::recv(handle_, receiveBuffer_.get(), kReceiveChunk, 0);
+    ssize_t received = Receive(receiveBuffer_.get(), kReceiveChunk);
     int error = errno;
     lastResult_ = received;
     if (received > 0) {
@@ -193,7 +194,7 @@ void TmsSocket::SendBuffer(const void* buffer, std::size_t count)
     // not end the next one (the QUIT sent after it) before that has even tried.
     countdown_.Restart();
     while (sent < count && !canceled_ && (blocking_ || !countdown_.TimedOut())) {
-        ssize_t result = ::send(handle_, bytes + sent, count - sent, MSG_NOSIGNAL);
+        ssize_t result = Transmit(bytes + sent, count - sent);
         lastResult_ = result;
         if (result >= 0) {
             sent += static_cast<std::size_t>(result);
@@ -464,6 +465,8 @@ void TmsClientSocket::Connect()
         throw EmsTimedOutError();
     if (canceled_)
         throw EmsCanceledError();
+    if (security_ == TmsSecurity::Implicit)
+        StartTls();
     if (OnConnected)
         OnConnected(*this);
     if (OnConnected)

@@ -13,6 +13,7 @@
 #include "mime/msStreams.h"
 #include "mime/msText.h"
 #include "mime/msTimer.h"
+#include "net/msTls.h"
 
 class TmsSocket;
 
@@ -88,6 +89,18 @@ public:
     // Bytes received and not yet taken by a read.
     bool HasUnreadInput() const { return inputStart_ < input_.size(); }
 
+    // Runs the rest of the connection over TLS: bytes received before are dropped, the
+    // handshake waits like every other operation, and the server's certificate must be valid
+    // for `hostName` or be the trusted one. Any failure closes the socket, so nothing can
+    // go on in plain text.
+    void StartTlsSession(std::string_view hostName, std::string_view trustedFingerprint);
+    // True while the connection runs over an established TLS session.
+    bool Secure() const;
+    // The server's certificate of this connection's TLS session (empty without one), also
+    // when it was refused; CertificateRefused tells that case.
+    TmsCertificate Certificate() const;
+    bool CertificateRefused() const;
+
 protected:
     // Per-connection state, cleared by each Connect.
     void ResetConnectionState();
@@ -102,6 +115,11 @@ protected:
     void RecordSent(std::string_view line);
     void RecordReceived(const std::string& line);
     void RequireHandle() const;
+    // The transport beneath lines and streams: recv and send, or the TLS session's. They
+    // return -1 with errno EAGAIN when they must wait, and WaitEvents gives what for.
+    long Receive(char* buffer, std::size_t size);
+    long Transmit(const char* bytes, std::size_t count);
+    short WaitEvents(short events) const;
 
     int waiting_ = 0;
     bool connectedFlag_ = false;
@@ -110,11 +128,16 @@ protected:
     std::string input_;
     std::size_t inputStart_ = 0;
     std::unique_ptr<char[]> receiveBuffer_;
+    std::unique_ptr<TmsTls> tls_;
 
 private:
     TStringList transcript_;
     std::string transcriptFile_;
 };
+
+// How a connection is secured: not at all, by an upgrade command of the protocol (STLS,
+// STARTTLS) after the greeting, or by TLS from the first byte.
+enum class TmsSecurity { None, StartTls, Implicit };
 
 class TmsClientSocket : public TmsSocket {
 public:
@@ -133,6 +156,15 @@ public:
 
     virtual void Connect();
     virtual int ReplyCode(std::string_view line) const;
+
+    TmsSecurity Security() const { return security_; }
+    void SetSecurity(TmsSecurity security) { security_ = security; }
+    // The SHA-256 fingerprint of the one certificate the user trusts for this server although
+    // it fails verification; empty for none.
+    const std::string& TrustedFingerprint() const { return trustedFingerprint_; }
+    void SetTrustedFingerprint(std::string_view fingerprint) { trustedFingerprint_ = fingerprint; }
+    // Upgrades the connection to TLS, verified for Host().
+    void StartTls();
     // Raises EmsServerError when the server closed the connection instead of answering.
     int ReadReply();
     // A reply of any number of lines, at most 1 MB as a whole.
@@ -150,4 +182,6 @@ private:
     int defaultPort_;
     std::string host_;
     int port_;
+    TmsSecurity security_ = TmsSecurity::None;
+    std::string trustedFingerprint_;
 };

@@ -38,6 +38,8 @@ void TmsSMTPClient::Open()
     Connect();
     if (ReadMultiLineReply() != 220)
         throw EmsServerError(lastReply_);
+    if (OpenExtended())
+        return;
     if (Command("HELO " + Winsock().LocalHostName()) == 250)
         return;
     int reply = Command("HELO");

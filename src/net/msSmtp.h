@@ -39,11 +39,37 @@ public:
 
     int ReplyCode(std::string_view line) const override;
 
+    // Authentication: with a user name the session greets with EHLO and logs in by AUTH
+    // PLAIN or AUTH LOGIN, over TLS only unless plain text is allowed explicitly.
+    const std::string& UserName() const { return userName_; }
+    void SetUserName(std::string_view name) { userName_ = ShortText(name); }
+    const std::string& Password() const { return password_; }
+    void SetPassword(std::string_view password) { password_ = ShortText(password); }
+    bool AuthWithoutTls() const { return authWithoutTls_; }
+    void SetAuthWithoutTls(bool allowed) { authWithoutTls_ = allowed; }
+    // The keywords of the last EHLO answer (STARTTLS, AUTH, SIZE, ...), upper case, each
+    // with its parameters.
+    const TStringList& Extensions() const { return extensions_; }
+
 private:
+    // The extended session: EHLO, the STARTTLS upgrade and AUTH, when the security or a user
+    // name asks for them; false when plain HELO will do.
+    bool OpenExtended();
+    void Ehlo();
+    void UpgradeToTls();
+    void Authenticate();
+    // The parameters of an EHLO keyword ("AUTH" -> "PLAIN LOGIN"); false when not offered.
+    bool Offers(std::string_view keyword, std::string* parameters = nullptr) const;
+    // Sends a line whose content the logs must not show; they get `shown` instead.
+    int HiddenCommand(std::string_view command, std::string_view shown);
     int Command(std::string_view command);
     // True when the server accepted the address or a handler let it pass.
     bool Envelope(std::string_view command, const std::string& address, bool isSender);
 
     TmsMessage* mailMessage_ = nullptr;
     long rejected_ = 0;
+    std::string userName_;
+    std::string password_;
+    bool authWithoutTls_ = false;
+    TStringList extensions_;
 };

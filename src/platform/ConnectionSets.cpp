@@ -23,6 +23,13 @@ std::string Cut(const std::string& text, size_t limit)
         end = limit;
     return text.substr(0, end);
 }
+
+// An unknown choice reads like a missing one.
+int Security(const IniFile& ini, const std::string& key)
+{
+    const int value = ini.ReadInteger("Security", key, ssNone);
+    return value == ssStartTls || value == ssSslTls ? value : ssNone;
+}
 }  // namespace
 
 std::string ConnectionSetPath(const std::string& name)
@@ -64,6 +71,13 @@ void ReadConnectionSet(const std::string& path, TClientRec& client, int& mailMax
     client.SMTPPort = ini.ReadInteger("SMTPClient", "DefPort", 25);
     client.SMTPIdent = ini.ReadBool("SMTPClient", "SMTPIdent", false);
     client.ReturAddress = Cut(ini.ReadString("SMTPClient", "ReturAddress", ""), 40);
+    client.SMTPUser = Cut(ini.ReadString("SMTPClient", "SMTPUser", ""), 255);
+    client.SMTPPassword = UnscramblePassword(ini.ReadString("SMTPClient", "SMTPPassword", ""));
+    client.SMTPAuthWithoutTLS = ini.ReadBool("SMTPClient", "AuthWithoutTLS", false);
+    client.POPSecurity = Security(ini, "POPSecurity");
+    client.POPTrustedCert = Cut(ini.ReadString("Security", "POPTrustedCert", ""), 255);
+    client.SMTPSecurity = Security(ini, "SMTPSecurity");
+    client.SMTPTrustedCert = Cut(ini.ReadString("Security", "SMTPTrustedCert", ""), 255);
 }
 
 void WriteConnectionSet(const std::string& path, const TClientRec& client, int mailMaxSize)
@@ -86,6 +100,20 @@ void WriteConnectionSet(const std::string& path, const TClientRec& client, int m
     ini.WriteInteger("SMTPClient", "DefPort", client.SMTPPort);
     ini.WriteBool("SMTPClient", "SMTPIdent", client.SMTPIdent);
     ini.WriteString("SMTPClient", "ReturAddress", client.ReturAddress);
+    ini.WriteString("SMTPClient", "SMTPUser", client.SMTPUser);
+    ini.WriteString("SMTPClient", "SMTPPassword", ScramblePassword(client.SMTPPassword));
+    ini.WriteBool("SMTPClient", "AuthWithoutTLS", client.SMTPAuthWithoutTLS);
+    ini.WriteInteger("Security", "POPSecurity", client.POPSecurity);
+    ini.WriteString("Security", "POPTrustedCert", client.POPTrustedCert);
+    ini.WriteInteger("Security", "SMTPSecurity", client.SMTPSecurity);
+    ini.WriteString("Security", "SMTPTrustedCert", client.SMTPTrustedCert);
+    ini.Save();
+}
+
+void WriteTrustedCertificate(const std::string& path, const std::string& key, const std::string& fingerprint)
+{
+    IniFile ini(path);
+    ini.WriteString("Security", key, fingerprint);
     ini.Save();
 }
 

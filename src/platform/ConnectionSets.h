@@ -21,7 +21,20 @@ struct TClientRec {
     int SMTPPort = 0;
     bool SMTPIdent = false;
     std::string ReturAddress; // (40)
+    // How the connections are secured (TSetSecurity), the one certificate per server the user
+    // trusts by its SHA-256 fingerprint although it fails verification, and the SMTP login.
+    // A set written before these existed reads as plain connections without a login.
+    int POPSecurity = 0;
+    std::string POPTrustedCert;
+    int SMTPSecurity = 0;
+    std::string SMTPTrustedCert;
+    std::string SMTPUser;     // (255)
+    std::string SMTPPassword; // plain text in memory, scrambled in the file (255)
+    bool SMTPAuthWithoutTLS = false;
 };
+
+// The security choices of a set, as stored.
+enum TSetSecurity { ssNone = 0, ssStartTls = 1, ssSslTls = 2 };
 
 // The largest message collected without asking, before any set has given one.
 constexpr int DefaultMailMaxSize = 25000;
@@ -39,6 +52,10 @@ void ReadConnectionSet(const std::string& path, TClientRec& client, int& mailMax
 // Writes every key (the password scrambled) into the file, creating it when missing and
 // keeping its other lines.
 void WriteConnectionSet(const std::string& path, const TClientRec& client, int mailMaxSize);
+
+// Writes only the trusted certificate `key` (POPTrustedCert or SMTPTrustedCert) into the set
+// file, so that nothing else of the record in memory is saved with it.
+void WriteTrustedCertificate(const std::string& path, const std::string& key, const std::string& fingerprint);
 
 // The dial-up entry a set uses among `entryCount` phone-book entries: an index out of range
 // becomes 0, and a LAN set then gets -1.

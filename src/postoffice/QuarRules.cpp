@@ -15,6 +15,8 @@
 #include "mime/msExceptions.h"
 #include "mime/msText.h"
 #include "mime/msaddred.h"
+#include "platform/SetSecurity.h"
+#include "postoffice/MailFileNames.h"
 #include "postoffice/ViewerRules.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +209,7 @@ void SendQuestionMail(TmsSMTPClient& smtp, TmsPOPClient& pop, const TClientRec& 
     smtp.SetMailMessage(&mail);
     smtp.SetHost(client.SMTPServer);
     smtp.SetPort(client.SMTPPort);
+    ApplySmtpLogin(client, smtp);
     smtp.SetTimeOut(client.Timeout);
     const bool login = client.SMTPIdent && !pop.Connected();
     try {

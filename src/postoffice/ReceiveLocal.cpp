@@ -290,6 +290,8 @@ void TReceiveWorkflow::ClearList()
     Rows.clear();
     StatePictures = false;
     SetServerListWaiting(false);
+    // "N eMail waiting" would speak of rows that are gone.
+    window_.SetMsgLabel("");
 }
 
 void TReceiveWorkflow::ReloadPostoffice()

@@ -29,6 +29,8 @@ struct TReceiveRow {
     // each ended by LF, in one string (a list keeps up to a million rows; a vector of lines
     // cost several times the text). At most kMaxRowHeader bytes, cut at a line end.
     std::string Header;
+    // A server row whose message this set has filed before (its UIDL id is known).
+    bool InPostoffice = false;
 };
 
 // What a server row keeps of its header: real ones stay far below, and a server that answers

@@ -138,6 +138,14 @@ public:
             if (index.column() == 0)
                 return Picture(flow_.StatePictures, flow_.StatePictures ? row.Mode : row.Picture);
             return {};
+        case Qt::ForegroundRole:
+            if (row.InPostoffice)
+                return QColor(Qt::gray);
+            return {};
+        case Qt::ToolTipRole:
+            if (row.InPostoffice)
+                return QString("Already in the Postoffice");
+            return {};
         case kSortRole:
             // Sizes and dates sort by their values, the other columns by their texts.
             if (index.column() == 3)

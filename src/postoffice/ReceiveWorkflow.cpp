@@ -10,6 +10,7 @@
 
 #include "mime/msExceptions.h"
 #include "postoffice/HeaderScan.h"
+#include "session/CertificateTrust.h"
 
 namespace {
 
@@ -108,7 +109,13 @@ void TReceiveWorkflow::SetModes(const std::vector<int>& rows, int mode)
 void TReceiveWorkflow::Login()
 {
     loggedIn_ = false;
-    mail_.POPClient.Login();
+    try {
+        mail_.POPClient.Login();
+    } catch (const EmsError& error) {
+        if (!AskToTrustCertificate(dialogs_, state_, mail_.POPClient, TTrustedServer::Pop3, error.Message()))
+            throw;
+        mail_.POPClient.Login();
+    }
     loggedIn_ = true;
 }
 
@@ -173,6 +180,23 @@ std::string ListFailureText(const std::string& reason)
 }
 
 const char* const kCancelledText = "Cancelled";
+
+// What broke a transfer off, kept in view after its error box is closed; empty for a Stop,
+// which says "Cancelled" itself.
+std::string TransferFailureText(const std::exception_ptr& failure)
+{
+    std::string reason;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EmsCanceledError&) {
+        return {};
+    } catch (const Exception& error) {
+        reason = ErrorText(error);
+    } catch (const std::exception& error) {
+        reason = error.what();
+    }
+    return "Error when transferring: " + (reason.empty() ? std::string("See protocol") : reason);
+}
 
 }  // namespace
 
@@ -318,6 +342,19 @@ bool TReceiveWorkflow::ListTransfer()
     return done;
 }
 
+// A part of a list, of a session that is gone, stands for nothing: the session ends without
+// QUIT and the rows listed so far go with it.
+void TReceiveWorkflow::DropPartialList()
+{
+    loggedIn_ = false;
+    if (mail_.POPClient.Connected())
+        mail_.POPClient.Disconnect();
+    Rows.clear();
+    serverCount_ = 0;
+    mail_.TotalBytes = 0;
+    Changed();
+}
+
 void TReceiveWorkflow::ListServerMail(bool keepOpen)
 {
     TmsPOPClient& pop = mail_.POPClient;
@@ -334,6 +371,15 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
     {
         TBusyCursor busy(window_);
         bool listed = true;
+        // A list that fails keeps its reason for the message line; a session that failed
+        // stands for nothing, and the next list logs in again.
+        auto listFailed = [&](const Exception& error) {
+            listFailed_ = true;
+            listError_ = ErrorText(error);
+            resources_.ShowStatus("Error when calling list\rSee protocol");
+            // The protocol holds the server's side; the log keeps our reason beside it.
+            state_.SessionLog.Add(listError_);
+        };
         try {
             if (!SessionOpen())
                 Login();
@@ -351,11 +397,7 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                 pop.Disconnect();
         } catch (const Exception& error) {
             listed = false;
-            listFailed_ = true;
-            listError_ = ErrorText(error);
-            resources_.ShowStatus("Error when calling list\rSee protocol");
-            // The protocol holds the server's side; the log keeps our reason beside it.
-            state_.SessionLog.Add(listError_);
+            listFailed(error);
             if (pop.Connected()) {
                 try {
                     QuitSession();
@@ -370,6 +412,7 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
         }
         if (listed) {
             serverCount_ = pop.MessageCount();
+            ReadFiledIds();
             if (serverCount_ == 0) {
                 resources_.ShowStatus("Postoffice is empty");
                 keepOpen = false;
@@ -387,21 +430,22 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                     pop.RetrieveHeaders();
                     const long size = pop.GetSize();
                     mail_.TotalBytes += static_cast<std::int32_t>(size);
-                    const int mode =
-                        InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
+                    int mode = InitialMode(state_.Prog.RtrvMode, mail_.MessageMail.Sender().Address(), state_.BlockURL);
+                    // Filed before: only the user's own pick copies it again.
+                    if (FiledBefore(i) && mode == rmCopyLeave)
+                        mode = rmNeutral;
                     Rows.push_back(ServerRow(mail_.MessageMail, SizeText(size), mode));
+                    Rows.back().InPostoffice = FiledBefore(i);
                     RowChanged(static_cast<int>(Rows.size()) - 1);
                 }
             } catch (const EmsCanceledError&) {
-                // A part of a list, of a session that is gone, stands for nothing.
                 stopped_ = true;
-                loggedIn_ = false;
-                if (pop.Connected())
-                    pop.Disconnect();
-                Rows.clear();
-                serverCount_ = 0;
-                mail_.TotalBytes = 0;
-                Changed();
+                DropPartialList();
+            } catch (const Exception& error) {
+                // Broken off by the server or the line: no QUIT on a session out of step
+                // (nothing was deleted in it).
+                listFailed(error);
+                DropPartialList();
             }
         }
         if (!keepOpen && SessionOpen())
@@ -516,6 +560,8 @@ bool TReceiveWorkflow::TransferServerMail()
             resources_.ShowStatus(kMailboxChangedText);
             return false;
         }
+        if (filedIds_)
+            uniqueIds_ = pop.UniqueIds();
     }
     const long count = pop.MessageCount();
     if (count > 0)
@@ -550,6 +596,7 @@ bool TReceiveWorkflow::TransferServerMail()
                 // Filed before the server hears DELE, and flushed before QUIT commits it.
                 const std::string path = store_.FileIncomingMessage(pop.MessageText(), static_cast<int>(i));
                 AddFiledRow(path, pop.MessageText());
+                NoteFiled(i);
                 // Counted once filed, so a failing retrieval is not reported as downloaded.
                 ++retrieved_;
             }
@@ -591,6 +638,7 @@ void TReceiveWorkflow::FinishTransfer(std::exception_ptr& failure)
         }
     }
     loggedIn_ = false;
+    SaveFiledIds();
     Rows.clear();
     StatePictures = false;
     resources_.ShowStatus(std::to_string(retrieved_) + " eMail downloaded");
@@ -601,4 +649,8 @@ void TReceiveWorkflow::FinishTransfer(std::exception_ptr& failure)
     resources_.msEstTimer().SetEnabled(false);
     window_.SetStatusPanel(spRemaining, "00:00:00");
     SetServerListWaiting(false);
+    if (const std::string text = failure ? TransferFailureText(failure) : std::string(); !text.empty()) {
+        window_.SetMsgLabel(text);
+        window_.SetStatusPanel(spMessage, text);
+    }
 }

@@ -13,6 +13,7 @@
 #include "postoffice/MailStore.h"
 #include "postoffice/ReceiveRows.h"
 #include "postoffice/ReceiveRules.h"
+#include "postoffice/UidlStore.h"
 #include "session/AppState.h"
 #include "session/Dialogs.h"
 #include "session/MailUnit.h"
@@ -114,6 +115,7 @@ private:
     // next step logs in anew instead of failing on a dead connection.
     bool SessionOpen();
     void DropClosedSession();
+    void DropPartialList();
     void Login();
     void QuitSession();
     // Whether the freshly opened session still numbers the listed messages as the list did.
@@ -141,6 +143,13 @@ private:
     // when there was none.
     void FinishTransfer(std::exception_ptr& failure);
     void SetServerListWaiting(bool waiting);
+    // The ids of filed messages (ReceiveFiledIds.cpp): the session's UIDL answer and the
+    // active set's store, whether message `index` was filed before, noting one just filed,
+    // and writing the store after a transfer.
+    void ReadFiledIds();
+    bool FiledBefore(long index) const;
+    void NoteFiled(long index);
+    void SaveFiledIds();
     void Changed();
     void RowChanged(int row);
     void ReportStyle();
@@ -163,4 +172,6 @@ private:
     // The row after the last one the transfer asked for ahead.
     std::size_t requestedTo_ = 0;
     std::vector<TReceiveRow> filedRows_;
+    std::vector<std::string> uniqueIds_;
+    std::optional<TUidlStore> filedIds_;
 };

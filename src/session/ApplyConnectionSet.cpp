@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/SetSecurity.h"
+
 void ApplyConnectionSet(TClientRec& client, TmsPOPClient& pop, TmsSMTPClient& smtp, TmsMessage& outgoing,
                         TDialUp& dialUp, TMainWindowPort& window)
 {
@@ -10,12 +12,14 @@ void ApplyConnectionSet(TClientRec& client, TmsPOPClient& pop, TmsSMTPClient& sm
     pop.SetHost(client.POPServer);
     pop.SetPort(client.POPPort);
     pop.SetUserName(client.UserName);
+    ApplyPopSecurity(client, pop);
 
     outgoing.Sender().SetAddress(client.MailAddress);
     outgoing.Sender().SetName(client.MailName);
 
     smtp.SetHost(client.SMTPServer);
     smtp.SetPort(client.SMTPPort);
+    ApplySmtpLogin(client, smtp);
 
     pop.SetTimeOut(client.Timeout);
     smtp.SetTimeOut(client.Timeout);

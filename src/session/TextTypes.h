@@ -44,7 +44,7 @@ struct TBodyText {
 
 // The body lines; without body lines the "_htmbody.htm" or "_rtfbody.rtf" attachment; when
 // every attachment is an alternative, the first one holding plain text, HTML or RTF (a
-// reader keeps a base64 first alternative as an attachment, not as body lines).
+// reader keeps a first alternative that calls itself an attachment as one, not as body lines).
 TBodyText MessageBodyText(const TmsMessage& message);
 
 // The text type of the message's body: a declared HTML or RTF type decides, otherwise the

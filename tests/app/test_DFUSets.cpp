@@ -204,3 +204,40 @@ TEST_F(DFUSetsTest, WithoutAPhoneBookEntryTheFormWarnsAndOffersNoEntry)
     EXPECT_EQ(dialogs_.Texts("MessageDlg").size(), 1u);
     EXPECT_EQ(Find<QComboBox>("ComboBoxEntries")->count(), 0);
 }
+
+TEST_F(DFUSetsTest, SecurityLoginAndTrustAreEditedInTheServerGroups)
+{
+    client_.IniDescript = "Mail provider";
+    client_.Timeout = 60;
+    client_.POPPort = 110;
+    client_.SMTPPort = 25;
+    TFormDFUSet& form = Open();
+    QComboBox* popSecurity = Find<QComboBox>("ComboPOPSecurity");
+    EXPECT_EQ(popSecurity->currentText(), "None");
+    popSecurity->setCurrentIndex(ssSslTls);
+    emit popSecurity->activated(ssSslTls);
+    EXPECT_EQ(Find<QLineEdit>("EditPOPPort")->text(), "995");
+    QComboBox* smtpSecurity = Find<QComboBox>("ComboSMTPSecurity");
+    smtpSecurity->setCurrentIndex(ssStartTls);
+    emit smtpSecurity->activated(ssStartTls);
+    EXPECT_EQ(Find<QLineEdit>("EditSMPTPort")->text(), "587");
+    Type("EditSMTPUser", "alice@example.org");
+    Type("EditSMTPPassword", "app-pass");
+    EXPECT_EQ(Find<QLineEdit>("EditSMTPPassword")->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(Find<QCheckBox>("CBSMTPPlainAuth")->isChecked());
+    Type("EditPOPTrustedCert", "AA:BB");
+    EXPECT_TRUE(Find<QPushButton>("BtnSave")->isEnabled());
+    SaveScreenshot(form, "FormDFUSetSecurity");
+
+    Find<QPushButton>("BtnSave")->click();
+    TClientRec saved;
+    int maxSize = 0;
+    ReadConnectionSet(ConnectionSetPath(prog_.DFUIniName), saved, maxSize);
+    EXPECT_EQ(saved.POPSecurity, ssSslTls);
+    EXPECT_EQ(saved.POPPort, 995);
+    EXPECT_EQ(saved.SMTPSecurity, ssStartTls);
+    EXPECT_EQ(saved.SMTPPort, 587);
+    EXPECT_EQ(saved.SMTPUser, "alice@example.org");
+    EXPECT_EQ(saved.SMTPPassword, "app-pass");
+    EXPECT_EQ(saved.POPTrustedCert, "AA:BB");
+}

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -518,6 +520,51 @@ TEST_F(MainWindowTest, HandOverFilesAreRemovedWhenTheWindowGoes)
     for (const char* name : {"TempHTML.$$$", "TempRTF.$$$", "SearchRes.$$$"})
         EXPECT_FALSE(fs::exists(DataRootFile(name))) << name;
     EXPECT_TRUE(state_.FirstShow);
+}
+
+// The search dialog opens from the receive view and from the display view; its "Transfer"
+// puts the hits in the receive list, which keeps them when it is shown.
+TEST_F(MainWindowTest, SearchForEMailTransfersHitsToThePostinputList)
+{
+    WriteFile(PostofficeFolder() + "E1.eml", "Subject: lunch\r\n\r\nmenu\r\n");
+    WriteFile(MailFolder() + "Kept/E2.eml", "Subject: Invoice\r\n\r\npay\r\n");
+    WriteFile(MailFolder() + "Kept/E3.eml", "Subject: the invoice again\r\n\r\npay\r\n");
+    dialogs_.SetDefaultResult(mrNo);
+    Start();
+    QWidget* display = Form().View(vmShow);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(display->findChild<QAction*>("ActSearchEML")->isEnabled());
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        opened = dialog && dialog->objectName() == "FormSearchEML";
+        if (dialog)
+            dialog->close();
+    });
+    display->findChild<QAction*>("ActSearchEML")->trigger();
+    EXPECT_TRUE(opened);
+
+    QWidget* receive = Form().View(vmReceive);
+    ASSERT_TRUE(receive->findChild<QAction*>("ActSearchEML")->isEnabled());
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("EditContent")->setText("INVOICE");
+        dialog->findChild<QPushButton*>("BtnStart")->click();
+        auto* list = dialog->findChild<QTreeWidget*>("GrepListBox");
+        for (int i = 0; i < 500 && !dialog->findChild<QPushButton*>("BtnStart")->isEnabled(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        list->selectAll();
+        dialog->findChild<QPushButton*>("BtnApply")->click();
+    });
+    receive->findChild<QAction*>("ActSearchEML")->trigger();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Form().CurrentView(), vmReceive);
+    EXPECT_EQ(Find<QLabel>("MsgLabel")->text().toStdString(), "2 local eMail loaded");
+    const QAbstractItemModel* rows = receive->findChild<QTreeView*>("ListViewReceive")->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_TRUE(fs::exists(DataRootFile("SearchRes.$$$")));
 }
 
 TEST_F(MainWindowTest, ScreenshotsAtTwoScreenSizes)

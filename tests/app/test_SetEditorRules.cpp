@@ -498,3 +498,38 @@ TEST_F(SetEditorRulesTest, TheEntryListComesFromTheDialUpComponent)
     EXPECT_FALSE(rules.EntriesEnabled());
     EXPECT_TRUE(dialogs_.Calls().empty());
 }
+
+TEST_F(SetEditorRulesTest, SecurityChoicesProposeTheirPortsAndAreSavedWithTheSmtpLogin)
+{
+    StartWithHome();
+    TSetEditorRules& rules = Open();
+    EXPECT_EQ(rules.Fields().POPSecurity, ssNone);
+    rules.POPSecurityChanged(ssSslTls);
+    EXPECT_EQ(rules.Fields().POPPort, "995");
+    rules.Fields().SMTPPort = "2525";
+    rules.SMTPSecurityChanged(ssStartTls);
+    EXPECT_EQ(rules.Fields().SMTPPort, "2525") << "a port the user typed stays";
+    EXPECT_TRUE(rules.SaveEnabled());
+    rules.Fields().SMTPUser = "jo@example.org";
+    rules.Fields().SMTPPassword = "smtp-secret";
+    rules.Fields().SMTPTrustedCert = "AB:CD";
+    rules.Save();
+    TClientRec saved;
+    int maxSize = 0;
+    ReadConnectionSet(ConnectionSetPath("Home"), saved, maxSize);
+    EXPECT_EQ(saved.POPSecurity, ssSslTls);
+    EXPECT_EQ(saved.POPPort, 995);
+    EXPECT_EQ(saved.SMTPSecurity, ssStartTls);
+    EXPECT_EQ(saved.SMTPPort, 2525);
+    EXPECT_EQ(saved.SMTPUser, "jo@example.org");
+    EXPECT_EQ(saved.SMTPPassword, "smtp-secret");
+    EXPECT_EQ(saved.SMTPTrustedCert, "AB:CD");
+    EXPECT_EQ(FileText(ConnectionSetPath("Home")).find("smtp-secret"), std::string::npos);
+
+    dialogs_.Answer(std::string("Fresh"));
+    rules.NewEntry();
+    EXPECT_EQ(rules.Fields().POPSecurity, ssNone);
+    EXPECT_EQ(rules.Fields().SMTPUser, "");
+    EXPECT_EQ(rules.Fields().SMTPPassword, "");
+    EXPECT_EQ(rules.Fields().SMTPTrustedCert, "");
+}

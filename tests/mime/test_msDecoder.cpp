@@ -424,6 +424,18 @@ TEST(ReadBentParts, AttachmentDataIsDecoded)
         {"header block running into a boundary line", Crlf({"Content-Type: application/octet-stream"}), "", 0},
         {"base64 lines of uneven length", Crlf({"Content-Transfer-Encoding: base64", "", "QUJ", "DREV", "GR0g="}),
          "ABCDEFGH", 1},
+        // Kept as bytes, and written again in base64, the only form that keeps them.
+        {"binary file with bare CR and LF bytes",
+         Crlf({"Content-Type: application/octet-stream", "Content-Transfer-Encoding: binary", ""}) +
+             std::string("a\nb\rc\r\n\0\n\r\n", 11),
+         std::string("a\nb\rc\r\n\0\n", 9), 1},
+        {"8bit file with bare LF bytes",
+         Crlf({"Content-Type: application/pdf; name=\"a.pdf\"", "Content-Transfer-Encoding: 8bit", ""}) +
+             "%PDF\n\xE2\xE3\n\n\r\n",
+         "%PDF\n\xE2\xE3\n\n", 1},
+        {"8bit text keeps its lines", Crlf({"Content-Type: text/plain", "Content-Transfer-Encoding: 8bit", ""}) +
+                                          "\xFC\nb\r\n",
+         "\xFC\r\nb", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -454,6 +466,14 @@ TEST(ReadBentParts, TextBodyAndSinglePartAttachmentAreDecoded)
                                             "Content-Transfer-Encoding: Base64 ", "", "JVBER", "i0xLjQKAP/+"}));
     ASSERT_EQ(single->Attachments().Count(), 1u);
     EXPECT_EQ(single->Attachments().Items(0).Data().Bytes(), std::string("%PDF-1.4\n\0\xFF\xFE", 12));
+
+    // As received by POP3: the "." line and the line end before it end the text, not the file.
+    auto binary = Read(kMimeHeaders + Crlf({"Content-Type: application/zip; name=\"a.zip\"",
+                                            "Content-Transfer-Encoding: binary", ""}) +
+                       "PK\n\r\x03\r\n.\r\n");
+    ASSERT_EQ(binary->Attachments().Count(), 1u);
+    EXPECT_EQ(binary->Attachments().Items(0).Data().Bytes(), "PK\n\r\x03");
+    EXPECT_EQ(binary->Attachments().Items(0).Encoding(), 1);
 }
 
 // Without Mime-Version a Content-Type that names a file, an enclosed message or a multipart

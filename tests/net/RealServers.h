@@ -39,6 +39,7 @@ namespace nettest {
 struct PopServer {
     std::string host;
     int port = 0;
+    int tlsPort = 0; // POP3S with the test certificate "good" (TestCertificates.h); STLS on port
     std::string user;
     std::string password;
     std::filesystem::path maildir;
@@ -50,6 +51,12 @@ struct SmtpServer {
     int port = 0;
     std::filesystem::path sink; // N.eml and N.envelope of message N, counted from 1
     std::filesystem::path log;
+    // With the test certificate "good": STARTTLS, then AUTH; and TLS from the first byte with
+    // AUTH. Both store into the same sink and take only this user and password.
+    int startTlsPort = 0;
+    int tlsPort = 0;
+    std::string user;
+    std::string password;
 };
 
 // One message as the sink received it.
@@ -58,6 +65,7 @@ struct SinkMessage {
     std::string helo;              // the name the client greeted with
     std::string mailFrom;          // the address of MAIL FROM, without < >
     std::vector<std::string> rcptTo; // the accepted RCPT TO addresses, in order
+    std::string auth;              // the user who logged in, empty without a login
 };
 
 class RealServers {
@@ -71,10 +79,21 @@ public:
         folder_ = folder;
         auto pop = ReadEnv(folder_ / "dovecot.env", {"DOVECOT_HOST", "DOVECOT_PORT", "DOVECOT_USER",
                                                      "DOVECOT_PASSWORD", "DOVECOT_MAILDIR", "DOVECOT_LOG"});
-        pop_ = {pop.at("DOVECOT_HOST"), std::stoi(pop.at("DOVECOT_PORT")), pop.at("DOVECOT_USER"),
+        pop_ = {pop.at("DOVECOT_HOST"), std::stoi(pop.at("DOVECOT_PORT")), 0, pop.at("DOVECOT_USER"),
                 pop.at("DOVECOT_PASSWORD"), pop.at("DOVECOT_MAILDIR"), pop.at("DOVECOT_LOG")};
+        if (pop.contains("DOVECOT_TLS_PORT"))
+            pop_.tlsPort = std::stoi(pop.at("DOVECOT_TLS_PORT"));
         auto smtp = ReadEnv(folder_ / "smtp.env", {"SMTP_HOST", "SMTP_PORT", "SMTP_SINK", "SMTP_LOG"});
-        smtp_ = {smtp.at("SMTP_HOST"), std::stoi(smtp.at("SMTP_PORT")), smtp.at("SMTP_SINK"), smtp.at("SMTP_LOG")};
+        smtp_.host = smtp.at("SMTP_HOST");
+        smtp_.port = std::stoi(smtp.at("SMTP_PORT"));
+        smtp_.sink = smtp.at("SMTP_SINK");
+        smtp_.log = smtp.at("SMTP_LOG");
+        if (smtp.contains("SMTP_TLS_PORT")) {
+            smtp_.startTlsPort = std::stoi(smtp.at("SMTP_STARTTLS_PORT"));
+            smtp_.tlsPort = std::stoi(smtp.at("SMTP_TLS_PORT"));
+            smtp_.user = smtp.at("SMTP_USER");
+            smtp_.password = smtp.at("SMTP_PASSWORD");
+        }
     }
 
     const PopServer& Pop() const { return pop_; }
@@ -150,6 +169,8 @@ public:
                     message.mailFrom = value;
                 else if (key == "rcpt_to")
                     message.rcptTo.push_back(value);
+                else if (key == "auth")
+                    message.auth = value;
             }
             messages.push_back(std::move(message));
         }

@@ -228,3 +228,47 @@ TEST_F(ConnectionSetsTest, ASetFileIsFoundWhateverTheCaseOfItsName)
     EXPECT_EQ(ConnectionSetPath("sample"), (folder_ / "home" / "Sample.set").string());
     EXPECT_EQ(ConnectionSetPath("Other"), (folder_ / "home" / "Other.Set").string());
 }
+
+// Sets written before the security keys existed are the plain connections they always were.
+TEST_F(ConnectionSetsTest, ASetWithoutSecurityKeysReadsAsPlainConnectionsWithoutLogin)
+{
+    Put("Old", "[POPClient]\r\nServer=pop.example.org\r\n[SMTPClient]\r\nServer=smtp.example.org\r\n"
+               "[Security]\r\nSMTPSecurity=7\r\n");
+    TClientRec client;
+    int mailMaxSize = DefaultMailMaxSize;
+    ReadConnectionSet(ConnectionSetPath("Old"), client, mailMaxSize);
+    EXPECT_EQ(client.POPSecurity, ssNone);
+    EXPECT_EQ(client.SMTPSecurity, ssNone) << "an unknown choice reads like a missing one";
+    EXPECT_EQ(client.POPTrustedCert, "");
+    EXPECT_EQ(client.SMTPUser, "");
+    EXPECT_EQ(client.SMTPPassword, "");
+    EXPECT_FALSE(client.SMTPAuthWithoutTLS);
+}
+
+TEST_F(ConnectionSetsTest, SecurityKeysReadBackAndTheSmtpPasswordIsScrambled)
+{
+    TClientRec sample = SampleSet();
+    sample.POPSecurity = ssSslTls;
+    sample.POPTrustedCert = "AB:CD:EF";
+    sample.SMTPSecurity = ssStartTls;
+    sample.SMTPTrustedCert = "01:02:03";
+    sample.SMTPUser = "jo@example.org";
+    sample.SMTPPassword = "an app password of some length";
+    sample.SMTPAuthWithoutTLS = true;
+    WriteConnectionSet(ConnectionSetPath("Office"), sample, 40000);
+    TClientRec back;
+    int mailMaxSize = 0;
+    ReadConnectionSet(ConnectionSetPath("Office"), back, mailMaxSize);
+    EXPECT_EQ(back.POPSecurity, ssSslTls);
+    EXPECT_EQ(back.POPTrustedCert, "AB:CD:EF");
+    EXPECT_EQ(back.SMTPSecurity, ssStartTls);
+    EXPECT_EQ(back.SMTPTrustedCert, "01:02:03");
+    EXPECT_EQ(back.SMTPUser, "jo@example.org");
+    EXPECT_EQ(back.SMTPPassword, "an app password of some length");
+    EXPECT_TRUE(back.SMTPAuthWithoutTLS);
+    const std::string text = Get("Office");
+    EXPECT_EQ(text.find("app password"), std::string::npos) << "no plain password in the file";
+    EXPECT_NE(text.find("[Security]\r\nPOPSecurity=2\r\nPOPTrustedCert=AB:CD:EF\r\nSMTPSecurity=1\r\n"),
+              std::string::npos)
+        << text;
+}

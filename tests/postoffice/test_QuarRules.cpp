@@ -548,3 +548,32 @@ TEST_F(QuarRulesTest, TheLetterIsUtf8AndLabelledSo)
     EXPECT_THAT(body, HasSubstr("M\xC3\xBCller"));
     EXPECT_THAT(body, HasSubstr("Mitteleurop\xC3\xA4ische"));
 }
+
+// The letter goes out through the set's SMTP login like every other message. (Here the set
+// allows the password without TLS, which a scripted server cannot speak.)
+TEST_F(QuarRulesTest, TheLetterLogsInWithTheSetsSmtpUser)
+{
+    nettest::FakeServer smtp;
+    smtp.Send("220 fake\r\n")
+        .ExpectAnyLine()
+        .Send("250-fake\r\n250 AUTH PLAIN\r\n")
+        .Expect("AUTH PLAIN AGFsaWNlAHNtdHAtc2VjcmV0")
+        .Send("235 ok\r\n");
+    smtp.Expect("MAIL FROM:<alice@example.com>").Send("250 ok\r\n");
+    smtp.Expect("RCPT TO:<mallory@example.org>").Send("250 ok\r\n");
+    smtp.Expect("DATA").Send("354 go\r\n").ReceiveUntil("\r\n.\r\n").Send("250 queued\r\n");
+    smtp.Expect("QUIT").Send("221 bye\r\n");
+    smtp.Start();
+    state_.Client.SMTPPort = smtp.Port();
+    state_.Client.SMTPUser = "alice";
+    state_.Client.SMTPPassword = "smtp-secret";
+    state_.Client.SMTPAuthWithoutTLS = true;
+    TQuarRules& rules = Rules(held_.string());
+    rules.Activate();
+
+    EXPECT_TRUE(rules.SendMail());
+    ASSERT_TRUE(smtp.Wait());
+    EXPECT_THAT(smtp.Errors(), IsEmpty());
+    EXPECT_THAT(smtp.Lines()[0], testing::StartsWith("EHLO "));
+    EXPECT_EQ(smtp.Received().size(), 1u);
+}

@@ -818,6 +818,43 @@ INSTANTIATE_TEST_SUITE_P(Failures, ReceiveListFailureTest,
                                          ListFailure::NoServer),
                          [](const testing::TestParamInfo<ListFailure>& info) { return FailureName(info.param); });
 
+// A server that goes away in the middle of the list: the list failed and says why, the part
+// of it stands for nothing, and the next list logs in again instead of talking on the dead
+// connection (which failed every later list until the program was restarted).
+TEST_F(ReceiveWorkflowTest, AListBrokenOffEndsItsSessionAndTheNextListLogsInAgain)
+{
+    WriteFile(fs::path(PostofficeFolder()) / "E1.eml", "Subject: waiting\r\n\r\nbody\r\n");
+    const std::vector<std::string> messages = {Message("a@example.org", "One"), Message("b@example.org", "Two")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    NoCapabilities(server);
+    server.Expect("TOP 1 1").Send("+OK\r\n" + Header(messages[0]) + "\r\n.\r\n");
+    server.Expect("LIST 1").Send("+OK 1 " + std::to_string(Size(messages[0])) + "\r\n");
+    server.Expect("TOP 2 1").AcceptNext();
+    Login(server, {});
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    flow->GetList();
+
+    EXPECT_FALSE(mail->POPClient.Connected());
+    EXPECT_FALSE(flow->ServerListWaiting());
+    const std::string prefix = "Error when calling list: ";
+    ASSERT_TRUE(window.Label.starts_with(prefix)) << window.Label;
+    EXPECT_GT(window.Label.size(), prefix.size() + 3) << window.Label;
+    EXPECT_EQ(window.Label, window.StatusPanel(spMessage));
+    EXPECT_TRUE(Logged(window.Label.substr(prefix.size())));
+    ASSERT_EQ(1u, flow->Rows.size());
+    EXPECT_EQ("waiting", flow->Rows[0].Subject);
+    EXPECT_FALSE(flow->StatePictures);
+
+    flow->GetList();
+
+    ExpectServerDone(server);
+    EXPECT_EQ("No new eMail", window.Label);
+}
+
 // Stop on a LAN set, pressed while the list or the transfer waits inside a server's answer:
 // the session ends without QUIT (so the server deletes nothing), the half-received message
 // is not filed, and the list shows the Postoffice.
@@ -927,6 +964,8 @@ TEST_P(ReceiveListGoesTest, AWaitingListThatGoesEndsItsSession)
     EXPECT_FALSE(mail->POPClient.Connected());
     EXPECT_FALSE(resources->Online);
     EXPECT_FALSE(flow->ServerListWaiting());
+    if (GetParam() == ListGoes::Emptied)
+        EXPECT_EQ("", window.Label);
     EXPECT_FALSE(flow->StatePictures && !flow->Rows.empty());
     EXPECT_EQ(GetParam() == ListGoes::ReplacedByThePostoffice ? 1u : 0u, flow->Rows.size());
 }
@@ -969,6 +1008,93 @@ TEST_F(ReceiveWorkflowTest, AServerGoneBetweenMessagesGivesAnErrorWithItsText)
         EXPECT_EQ("The server sent no reply: the connection was closed", shown);
     }
     EXPECT_EQ(std::vector<std::string>{messages[0]}, FiledTexts());
+    // Once its error box is closed, the failure still says what happened.
+    EXPECT_EQ("Error when transferring: " + shown, window.Label);
 }
 
 }  // namespace
+
+namespace {
+// The list step of a server that names UIDL among its capabilities, with these ids.
+void ListWithIds(nettest::FakeServer& server, const std::vector<std::string>& messages,
+                 const std::vector<std::string>& ids)
+{
+    server.Expect("CAPA").Send("+OK\r\nUSER\r\nUIDL\r\n.\r\n");
+    std::string answer = "+OK\r\n";
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        answer += std::to_string(i + 1) + " " + ids[i] + "\r\n";
+    server.Expect("UIDL").Send(answer + ".\r\n");
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        server.Expect("TOP " + number + " 1")
+            .Send("+OK\r\n" + Header(messages[i]) + "\r\n.\r\n")
+            .Expect("LIST " + number)
+            .Send("+OK " + number + " " + std::to_string(messages[i].size()) + "\r\n");
+    }
+}
+}  // namespace
+
+// With "Copy + leave" the messages stay at the server; the second collect files only the new
+// one, and the ids of messages gone from the server are forgotten.
+TEST_F(ReceiveWorkflowTest, CopyAndLeaveFilesEveryMessageOnce)
+{
+    state.Prog.DFUIniName = "Office";
+    const std::string one = Message("a@example.org", "One"), two = Message("b@example.org", "Two"),
+                      three = Message("c@example.org", "Three");
+    nettest::FakeServer server;
+    Login(server, {one, two});
+    ListWithIds(server, {one, two}, {"id-a", "id-b"});
+    Retr(server, 1, one);
+    Retr(server, 2, two);
+    Quit(server);
+    server.AcceptNext();
+    Login(server, {two, three});
+    ListWithIds(server, {two, three}, {"id-b", "id-c"});
+    Retr(server, 2, three);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    EXPECT_TRUE(flow->CollectAll());
+    EXPECT_EQ((std::vector<std::string>{one, two}), FiledTexts());
+    EXPECT_TRUE(flow->CollectAll());
+    EXPECT_EQ(std::vector<std::string>{three}, FiledTexts());
+
+    ExpectServerDone(server);
+    TUidlStore filed(UidlStorePath("Office"));
+    EXPECT_FALSE(filed.Contains("id-a"));
+    EXPECT_TRUE(filed.Contains("id-b"));
+    EXPECT_TRUE(filed.Contains("id-c"));
+}
+
+// The list marks what is in the Postoffice already; the user may still pick it.
+TEST_F(ReceiveWorkflowTest, AFiledMessageIsMarkedAndCollectedOnlyWhenPicked)
+{
+    state.Prog.DFUIniName = "Office";
+    {
+        TUidlStore filed(UidlStorePath("Office"));
+        filed.Add("id-a");
+        filed.Save();
+    }
+    const std::vector<std::string> messages = {Message("a@example.org", "Old"), Message("b@example.org", "New")};
+    nettest::FakeServer server;
+    Login(server, messages);
+    ListWithIds(server, messages, {"id-a", "id-b"});
+    Retr(server, 1, messages[0]);
+    Retr(server, 2, messages[1]);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    flow->GetList();
+    ASSERT_EQ(2u, flow->Rows.size());
+    EXPECT_TRUE(flow->Rows[0].InPostoffice);
+    EXPECT_EQ(rmNeutral, flow->Rows[0].Mode);
+    EXPECT_FALSE(flow->Rows[1].InPostoffice);
+    EXPECT_EQ(rmCopyLeave, flow->Rows[1].Mode);
+    flow->SetModes({0}, rmCopyLeave);
+    EXPECT_TRUE(flow->ListTransfer());
+
+    ExpectServerDone(server);
+    EXPECT_EQ(messages, FiledTexts());
+}

@@ -328,6 +328,48 @@ TEST_F(ViewerView, HtmlWithAnInlinePictureShowsItFromTheMessage)
     SaveScreenshot("MsgViewDlg-html-inline-picture");
 }
 
+// Phone and desktop mail programs send their UTF-8 HTML in base64: the HTML of the related
+// part is still the text shown, with its picture, and only the picture and the file are listed.
+TEST_F(ViewerView, HtmlInBase64WithAPictureAndAFileShowsTheHtml)
+{
+    QImage red(120, 80, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QByteArray html = QStringLiteral("<html><body><p>Gr\u00FC\u00DFe aus K\u00F6ln</p>"
+                                           "<img src=\"cid:pic@phone.example\"></body></html>")
+                                .toUtf8();
+    const std::string mail =
+        "From: carol@example.org\r\nTo: alice@example.com\r\nSubject: From my phone\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
+        "--m\r\nContent-Type: multipart/related; boundary=\"r\"; type=\"text/html\"\r\n\r\n"
+        "--r\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        html.toBase64().toStdString() +
+        "\r\n--r\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-ID: <pic@phone.example>\r\nContent-Disposition: inline\r\n\r\n" +
+        png.toBase64().toStdString() +
+        "\r\n--r--\r\n--m\r\nContent-Type: application/pdf; name=\"report.pdf\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--m--\r\n";
+    Show(File("E31.EML", mail));
+    auto* viewer = Find<THtmlMailView>("HTMLViewer");
+    ASSERT_EQ(view_->CurrentTextType(), 2);
+    ASSERT_TRUE(viewer->isVisibleTo(view_.get()));
+    EXPECT_THAT(viewer->toPlainText().toStdString(), HasSubstr("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln"));
+    const QImage shown = viewer->viewport()->grab().toImage();
+    int redPixels = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            redPixels += shown.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_GE(redPixels, 120 * 80);
+    EXPECT_EQ(viewer->Refused(), 0);
+    EXPECT_THAT(Rows(), ElementsAre("att0.txt", "report.pdf"));
+    EXPECT_EQ(mail_->MessageMail.Attachments().Items(0).ContentType(), "image/png");
+    EXPECT_TRUE(dialogs_.Calls().empty());
+    SaveScreenshot("MsgViewDlg-html-base64-nested");
+}
+
 TEST_F(ViewerView, ReplyToAllGoesThroughTheHandOverFile)
 {
     Show(File("E6.EML", MailWithParts({})));

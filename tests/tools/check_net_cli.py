@@ -122,6 +122,19 @@ class Pop3(unittest.TestCase):
                     for n, (data, (sender, subject)) in enumerate(zip(MAILBOX, LISTED), 1)]
         self.assertEqual(self.listed(), expected)
 
+    def test_list_gives_header_text_as_utf8_on_one_line(self):
+        # Raw Latin-1 bytes read as the display reads them; a line break or a tab that a header
+        # decodes to would otherwise break the line or add a field.
+        data = (b"From: frank@example.org\r\n"
+                b"Subject: Fr\xf6sche =?utf-8?Q?und=0AM=C3=A4use=09hier?=\r\n"
+                b"\r\n"
+                b"body\r\n")
+        path = self.folder / "eightbit.eml"
+        path.write_bytes(data)
+        script("dovecot.sh", "clear", os.environ["BRISKO_NET_SERVERS"])
+        script("dovecot.sh", "load", os.environ["BRISKO_NET_SERVERS"], path)
+        self.assertEqual(self.listed(), [["1", str(len(data)), "frank@example.org", "Fr\u00f6sche und M\u00e4use hier"]])
+
     def test_fetch_files_every_message_exactly_as_loaded(self):
         out = self.folder / "out"
         result = self.pop3("fetch", "--out", out)
@@ -187,6 +200,58 @@ class Pop3(unittest.TestCase):
                 self.assertEqual(result.stdout, b"")
                 self.assertIn(b"Usage: brisko-cli", result.stderr)
         self.assertEqual(len(self.listed()), len(MAILBOX))
+
+
+def tls_environment(authority="ca.pem"):
+    """The environment in which the client trusts only this authority of the fixture's
+    certificates (make_certs.sh)."""
+    certs = Path(os.environ["BRISKO_NET_SERVERS"]) / "certs"
+    return dict(os.environ, SSL_CERT_FILE=str(certs / authority), SSL_CERT_DIR=str(certs / "none"))
+
+
+def fingerprint(name):
+    certs = Path(os.environ["BRISKO_NET_SERVERS"]) / "certs"
+    return (certs / f"{name}.fingerprint").read_text().strip()
+
+
+class Pop3OverTls(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = read_env("dovecot.env")
+
+    def setUp(self):
+        self.folder = Path(tempfile.mkdtemp())
+        self.addCleanup(subprocess.run, ["rm", "-rf", str(self.folder)])
+        script("dovecot.sh", "clear", os.environ["BRISKO_NET_SERVERS"])
+        path = self.folder / "loaded.eml"
+        path.write_bytes(PLAIN)
+        script("dovecot.sh", "load", os.environ["BRISKO_NET_SERVERS"], path)
+
+    def fetch(self, security, port, *args, authority="ca.pem"):
+        out = self.folder / f"out-{security}-{len(list(self.folder.iterdir()))}"
+        result = run("pop3", "fetch", "--host", self.server["DOVECOT_HOST"], "--port", port,
+                     f"--{security}", "--user", self.server["DOVECOT_USER"], "--timeout", "20",
+                     "--out", out, *args, password=self.server["DOVECOT_PASSWORD"],
+                     env=tls_environment(authority))
+        return result, out
+
+    def test_fetch_over_pop3s_and_stls(self):
+        for security, port in (("tls", self.server["DOVECOT_TLS_PORT"]), ("starttls", self.server["DOVECOT_PORT"])):
+            with self.subTest(security):
+                result, out = self.fetch(security, port)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual((out / "1.eml").read_bytes(), PLAIN)
+
+    def test_an_untrusted_certificate_is_refused_without_a_question_unless_given(self):
+        port = self.server["DOVECOT_TLS_PORT"]
+        result, out = self.fetch("tls", port, authority="otherca.pem")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"issuer not trusted", result.stderr)
+        self.assertIn(fingerprint("good").encode(), result.stderr)
+        self.assertFalse(out.exists())
+        result, out = self.fetch("tls", port, "--trust", fingerprint("good"), authority="otherca.pem")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual((out / "1.eml").read_bytes(), PLAIN)
 
 
 class Smtp(unittest.TestCase):
@@ -258,6 +323,20 @@ class Smtp(unittest.TestCase):
                 self.assertEqual(self.model(arrived), expected)
         self.assertNotIn(b"judy@example.org", stored[2][1])
         self.assertIn(b"\r\nabove\r\n.\r\n..\r\n.leading dot\r\nbelow\r\n", stored[1][1])
+
+    def test_authenticated_sends_over_starttls_and_smtps(self):
+        path = self.write("plain.eml", PLAIN)
+        env = dict(tls_environment(), BRISKO_SMTP_PASSWORD=self.server["SMTP_PASSWORD"])
+        for security, port in (("starttls", self.server["SMTP_STARTTLS_PORT"]), ("tls", self.server["SMTP_TLS_PORT"])):
+            with self.subTest(security):
+                result = run("smtp", "send", "--host", self.server["SMTP_HOST"], "--port", port, f"--{security}",
+                             "--user", self.server["SMTP_USER"], "--timeout", "20", path, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+        stored = self.stored()
+        self.assertEqual([e.get("auth") for e, _ in stored], [self.server["SMTP_USER"]] * 2)
+        for _, text in stored:
+            self.assertIn(b"Subject: Plain words\r\n", text)
+            self.assertIn(b"\r\nHello Bob,\r\nsee you.\r\n", text)
 
     def test_a_file_that_cannot_be_read_is_skipped_and_reported(self):
         missing = self.folder / "missing.eml"

@@ -62,6 +62,30 @@ class SetCommands(unittest.TestCase):
         self.assertEqual(self.run_cli("list").stdout, "* Home\tHome\n  Office\tOffice account\n")
         self.assertEqual(stat.S_IMODE(self.registry.stat().st_mode), 0o600)
 
+    def test_security_choices_ports_and_smtp_login(self):
+        env = dict(self.env, BRISKO_SMTP_PASSWORD="smtp pass")
+        made = subprocess.run([CLI, "set", "new", "Secure", "--pop3", "pop.example.org", "--pop3-security", "tls",
+                               "--smtp", "smtp.example.org", "--smtp-security", "starttls",
+                               "--smtp-user", "jo@example.org", "--smtp-trust", "AB:CD"],
+                              env=env, capture_output=True, text=True, timeout=TIMEOUT_SECONDS,
+                              stdin=subprocess.DEVNULL)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertNotIn(b"smtp pass", (self.home / "Secure.Set").read_bytes())
+        values = dict(line.split("=", 1) for line in self.run_cli("show", "Secure").stdout.splitlines())
+        self.assertEqual(values["POPSecurity"], "tls")
+        self.assertEqual(values["POPPort"], "995", "the usual port of the choice")
+        self.assertEqual(values["SMTPSecurity"], "starttls")
+        self.assertEqual(values["SMTPPort"], "587")
+        self.assertEqual(values["SMTPTrustedCert"], "AB:CD")
+        self.assertEqual(values["SMTPUser"], "jo@example.org")
+        self.assertEqual(values["SMTPPassword"], "(set)")
+        self.assertEqual(values["AuthWithoutTLS"], "0")
+
+        self.assertEqual(self.run_cli("new", "Plain").returncode, 0)
+        values = dict(line.split("=", 1) for line in self.run_cli("show", "Plain").stdout.splitlines())
+        self.assertEqual((values["POPSecurity"], values["SMTPSecurity"], values["SMTPUser"]), ("none", "none", ""))
+        self.assertEqual(self.run_cli("new", "Bad", "--pop3-security", "ssl").returncode, 2)
+
     def test_failures_and_bad_usage(self):
         self.assertEqual(self.run_cli("list").stdout, "")
         self.assertFalse(self.registry.exists(), "reading creates nothing")

@@ -164,8 +164,19 @@ make_mailbox() {
   fi
 }
 
+# TLS with the test certificate of make_certs.sh when FOLDER/certs holds it: STLS on the
+# plain port and POP3S on a port of its own; without it, plain POP3 only.
+ssl_settings() {
+  local certs=$folder/certs
+  if [[ -f $certs/good.pem && -f $certs/good.key ]]; then
+    printf 'ssl = yes\nssl_cert = <%s\nssl_key = <%s\n' "$certs/good.pem" "$certs/good.key"
+  else
+    echo "ssl = no"
+  fi
+}
+
 write_config() {
-  local dir=$1 port=$2 password=$3 internal_user internal_group login_user owner
+  local dir=$1 port=$2 password=$3 tls_port=$4 internal_user internal_group login_user owner
   if ((EUID == 0)); then
     internal_user=dovecot internal_group=dovecot login_user=dovenull
   else
@@ -178,7 +189,7 @@ listen = 127.0.0.1
 base_dir = $dir/run
 state_dir = $dir/state
 log_path = $dir/log/dovecot.log
-ssl = no
+$(ssl_settings)
 disable_plaintext_auth = no
 auth_mechanisms = plain login
 auth_failure_delay = 0
@@ -202,7 +213,8 @@ service pop3-login {
     port = $port
   }
   inet_listener pop3s {
-    port = 0
+    address = 127.0.0.1
+    port = $tls_port
   }
 }
 service anvil {
@@ -240,7 +252,7 @@ pick_port() {
 }
 
 start_instance() {
-  local dovecot dir port password attempt waited
+  local dovecot dir port tls_port password attempt waited
   dovecot=$(find_tool dovecot) || {
     echo "dovecot: not installed (Debian package dovecot-pop3d)" >&2
     exit 1
@@ -265,7 +277,11 @@ start_instance() {
     find "$dir" -mindepth 1 -delete
     mkdir -p -- "$dir/run" "$dir/state" "$dir/log"
     port=$(pick_port)
-    write_config "$dir" "$port" "$password"
+    tls_port=0
+    if [[ $(ssl_settings) != "ssl = no" ]]; then
+      tls_port=$(pick_port)
+    fi
+    write_config "$dir" "$port" "$password" "$tls_port"
     make_mailbox "$dir/home/$mail_user/Maildir"
     echo 0 >"$dir/loaded"
     # Dovecot keeps the descriptors it inherits: a pipe here would hold the caller forever.
@@ -275,6 +291,7 @@ start_instance() {
         cat >"$env_file.tmp" <<EOF
 DOVECOT_HOST=127.0.0.1
 DOVECOT_PORT=$port
+DOVECOT_TLS_PORT=$tls_port
 DOVECOT_USER=$mail_user
 DOVECOT_PASSWORD=$password
 DOVECOT_MAILDIR=$dir/home/$mail_user/Maildir

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts or stops both real servers of the network tests, the private Dovecot POP3 server
 # and the SMTP sink, in FOLDER; the test fixtures net_servers_start and net_servers_stop.
+# The start makes the TLS tests' certificates first (make_certs.sh, in FOLDER/certs).
 #
-#   servers.sh start FOLDER   writes FOLDER/dovecot.env and FOLDER/smtp.env
+#   servers.sh start FOLDER   writes FOLDER/certs, FOLDER/dovecot.env and FOLDER/smtp.env
 #   servers.sh stop FOLDER
 set -uo pipefail
 
@@ -14,6 +15,7 @@ fi
 
 case $1 in
   start)
+    "$here/make_certs.sh" "$2/certs" || exit 1
     "$here/dovecot.sh" start "$2" || exit 1
     if ! "$here/smtp_sink.sh" start "$2"; then
       "$here/dovecot.sh" stop "$2"

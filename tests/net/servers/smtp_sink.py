@@ -11,15 +11,22 @@ how a client handles a partly refused envelope.
 
 When it listens, the server writes its port to the port file (written whole, then
 renamed), and its pid to the pid file. SIGTERM and SIGINT stop it.
+
+With --cert and --key two more servers store into the same folder, both requiring
+authentication (AUTH PLAIN or LOGIN with --user and --password): one offers STARTTLS and
+AUTH only after it (its port goes to --starttls-port-file), the other speaks TLS from the
+first byte (--tls-port-file). The envelope of an authenticated message has an "auth: USER"
+line.
 """
 
 import argparse
 import asyncio
 import os
 import signal
+import ssl
 import sys
 
-from aiosmtpd.smtp import SMTP
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class RecordingSMTP(SMTP):
@@ -62,8 +69,38 @@ class Sink:
         lines = [b"helo: " + as_bytes(session.host_name or ""),
                  b"mail_from: " + as_bytes(envelope.mail_from or "")]
         lines += [b"rcpt_to: " + as_bytes(address) for address in envelope.rcpt_tos]
+        if session.authenticated:
+            lines.append(b"auth: " + bytes(session.auth_data.login))
         write_whole(base + ".envelope", b"\n".join(lines) + b"\n")
         return f"250 2.0.0 Ok: queued as {number}"
+
+
+def authenticator(user, password):
+    def check(server, session, envelope, mechanism, auth_data):
+        good = (isinstance(auth_data, LoginPassword) and auth_data.login == user.encode()
+                and auth_data.password == password.encode())
+        return AuthResult(success=good, handled=False, auth_data=auth_data)
+    return check
+
+
+async def serve_tls(arguments, sink, loop):
+    """The STARTTLS and the implicit TLS server; returns them."""
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(arguments.cert, arguments.key)
+    check = authenticator(arguments.user, arguments.password)
+    starttls = await loop.create_server(
+        lambda: RecordingSMTP(sink, hostname="brisko-sink", data_size_limit=None, timeout=60,
+                              tls_context=context, require_starttls=True, auth_required=True,
+                              auth_require_tls=True, authenticator=check),
+        host="127.0.0.1", port=0)
+    # The session of a server that is TLS from the first byte does not know it is secured.
+    implicit = await loop.create_server(
+        lambda: RecordingSMTP(sink, hostname="brisko-sink", data_size_limit=None, timeout=60,
+                              auth_required=True, auth_require_tls=False, authenticator=check),
+        host="127.0.0.1", port=0, ssl=context)
+    write_whole(arguments.starttls_port_file, f"{starttls.sockets[0].getsockname()[1]}\n".encode())
+    write_whole(arguments.tls_port_file, f"{implicit.sockets[0].getsockname()[1]}\n".encode())
+    return [starttls, implicit]
 
 
 async def serve(arguments):
@@ -74,6 +111,9 @@ async def serve(arguments):
     server = await loop.create_server(
         lambda: RecordingSMTP(sink, hostname="brisko-sink", data_size_limit=None, timeout=60),
         host="127.0.0.1", port=arguments.port)
+    servers = [server]
+    if arguments.cert:
+        servers += await serve_tls(arguments, sink, loop)
     stopped = asyncio.Event()
     for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         loop.add_signal_handler(signal_number, stopped.set)
@@ -81,8 +121,9 @@ async def serve(arguments):
     write_whole(arguments.pid_file, f"{os.getpid()}\n".encode())
     write_whole(arguments.port_file, f"{port}\n".encode())
     await stopped.wait()
-    server.close()
-    await server.wait_closed()
+    for each in servers:
+        each.close()
+        await each.wait_closed()
 
 
 def main():
@@ -91,6 +132,12 @@ def main():
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--pid-file", required=True)
     parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    parser.add_argument("--cert", help="the TLS servers' certificate (PEM)")
+    parser.add_argument("--key", help="its key")
+    parser.add_argument("--user", default="tester")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--starttls-port-file")
+    parser.add_argument("--tls-port-file")
     asyncio.run(serve(parser.parse_args()))
     return 0
 

@@ -62,9 +62,16 @@ start_sink() {
   stop_sink
   rm -rf -- "$dir"
   mkdir -p -- "$messages"
+  # With the test certificate of make_certs.sh the STARTTLS and TLS servers with AUTH run too.
+  local tls_options=() password
+  password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  if [[ -f $folder/certs/good.pem && -f $folder/certs/good.key ]]; then
+    tls_options=(--cert "$folder/certs/good.pem" --key "$folder/certs/good.key" --user tester
+      --password "$password" --starttls-port-file "$dir/starttls-port" --tls-port-file "$dir/tls-port")
+  fi
   # The sink must not hold the caller's output open, or a test runner would wait for it.
   "$python" "$here/smtp_sink.py" --folder "$messages" --port-file "$dir/port" \
-    --pid-file "$dir/pid" </dev/null >>"$dir/log" 2>&1 &
+    --pid-file "$dir/pid" "${tls_options[@]}" </dev/null >>"$dir/log" 2>&1 &
   pid=$!
   for ((waited = 0; waited < 50; waited++)); do
     if [[ -s $dir/port ]]; then
@@ -74,6 +81,10 @@ SMTP_HOST=127.0.0.1
 SMTP_PORT=$port
 SMTP_SINK=$messages
 SMTP_LOG=$dir/log
+SMTP_STARTTLS_PORT=$(cat -- "$dir/starttls-port" 2>/dev/null || echo 0)
+SMTP_TLS_PORT=$(cat -- "$dir/tls-port" 2>/dev/null || echo 0)
+SMTP_USER=tester
+SMTP_PASSWORD=$password
 EOF
       mv -f -- "$env_file.tmp" "$env_file"
       echo "smtp_sink: listening on 127.0.0.1:$port (messages in $messages)"
