@@ -964,8 +964,9 @@ TEST_P(ReceiveListGoesTest, AWaitingListThatGoesEndsItsSession)
     EXPECT_FALSE(mail->POPClient.Connected());
     EXPECT_FALSE(resources->Online);
     EXPECT_FALSE(flow->ServerListWaiting());
-    if (GetParam() == ListGoes::Emptied)
+    if (GetParam() == ListGoes::Emptied) {
         EXPECT_EQ("", window.Label);
+    }
     EXPECT_FALSE(flow->StatePictures && !flow->Rows.empty());
     EXPECT_EQ(GetParam() == ListGoes::ReplacedByThePostoffice ? 1u : 0u, flow->Rows.size());
 }
