@@ -1,6 +1,8 @@
 // Brisko's mail clients against servers that misbehave on purpose:
-//   bench_hostile serve --count N [--port-file F]
-//     a fast scripted POP3 server on 127.0.0.1 holding N small messages; it answers every
+//   bench_hostile serve --count N [--header-bytes B] [--port-file F]
+//     a fast scripted POP3 server on 127.0.0.1 holding N small messages (with a header of
+//     about B bytes: Received lines as relays add them, when B is above the plain header's
+//     250 or so); it answers every
 //     batch of commands in one write and keeps Nagle's algorithm on, as careless servers do.
 //     It prints its port (and writes it to F) and serves one client after another until
 //     killed, so brisko-cli and the receive view can be timed against the same server;
@@ -74,9 +76,15 @@ std::string Option(int argc, char** argv, const std::string& name, const std::st
 
 // ---- serve -------------------------------------------------------------------------------
 
-std::string SmallMessage(long number)
+std::string SmallMessage(long number, std::size_t headerBytes)
 {
-    std::string text = "From: Sender " + std::to_string(number % 97) + " <sender" + std::to_string(number % 97) +
+    std::string text;
+    for (int hop = 0; text.size() + 250 < headerBytes; ++hop)
+        text += "Received: from relay" + std::to_string(hop) + ".example.net (relay" + std::to_string(hop) +
+                ".example.net [192.0.2." + std::to_string(hop % 250) + "])\r\n\tby mx.example.org with ESMTPS id " +
+                std::to_string(number) + "x" + std::to_string(hop) + "\r\n\tfor <bench@example.org>; " +
+                "Mon, 5 Feb 2001 10:12:00 +0100\r\n";
+    text += "From: Sender " + std::to_string(number % 97) + " <sender" + std::to_string(number % 97) +
                        "@example.org>\r\nTo: bench@example.org\r\nSubject: Message number " +
                        std::to_string(number) + "\r\nDate: Mon, 5 Feb 2001 10:12:00 +0100\r\n" +
                        "Message-ID: <" + std::to_string(number) + "@bench.example.org>\r\n\r\n";
@@ -138,10 +146,11 @@ void Session(int fd, const std::vector<std::string>& messages, long long total)
 int Serve(int argc, char** argv)
 {
     const long count = std::stol(Option(argc, argv, "--count", "20000"));
+    const std::size_t headerBytes = std::stoul(Option(argc, argv, "--header-bytes", "0"));
     std::vector<std::string> messages;
     long long total = 0;
     for (long i = 1; i <= count; ++i) {
-        messages.push_back(SmallMessage(i));
+        messages.push_back(SmallMessage(i, headerBytes));
         total += static_cast<long long>(messages.back().size());
     }
     std::uint16_t port = 0;
@@ -308,6 +317,6 @@ int main(int argc, char** argv)
         return Serve(argc, argv);
     if (command == "endless")
         return Endless(argc, argv);
-    std::cerr << "usage: bench_hostile serve --count N [--port-file F] | endless CASE\n";
+    std::cerr << "usage: bench_hostile serve --count N [--header-bytes B] [--port-file F] | endless CASE\n";
     return 2;
 }

@@ -3,7 +3,8 @@
 # "Collect all eMail" (Copy + leave) of $BRISKO_HOSTILE_COUNT (20,000) small messages from a
 # scripted server that keeps Nagle's algorithm on, beside `brisko-cli pop3 fetch` of the same
 # (plain, and with --list as the receive view lists first); then the peak memory of the POP3
-# and SMTP clients against answers that never end.
+# and SMTP clients against answers that never end, and the memory "Get eMail list" takes per
+# listed row (messages with a header of about 1.5 KB, as relays leave them).
 # Data goes to $BRISKO_BENCH_DIR (/tmp/brisko-bench), the Release build with BRISKO_BENCH=ON
 # to $BRISKO_BUILD (build/release); $BRISKO_BENCH_RUNS timed runs per program (3).
 set -euo pipefail
@@ -71,6 +72,15 @@ for case in pop3-retr pop3-retr-unsized pop3-top pop3-capa pop3-line smtp-greeti
     { cat "$results/endless_$case.txt" >&2; echo "bench_hostile: $case was not ended" >&2; exit 1; }
 done
 
+echo "== Memory per listed row"
+"$hostile" serve --count "$count" --header-bytes 1500 --port-file "$here/rows_port" >/dev/null &
+rows_server=$!
+for ((i = 0; i < 100; i++)); do [[ -s $here/rows_port ]] && break; sleep 0.1; done
+BRISKO_HOME=$here/rows_home "$receive" rows --host 127.0.0.1 --port "$(cat "$here/rows_port")" --user bench \
+  >"$results/rows.txt" 2>/dev/null || { kill "$rows_server"; echo "bench_hostile: listing failed" >&2; exit 1; }
+kill "$rows_server"
+wait "$rows_server" 2>/dev/null || true
+
 echo
 echo "medians of $runs runs; load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v f="$fetch" -v fl="$fetch_list" -v c="$collect" -v cp="$collect_process" -v n="$count" -v filed="$filed" \
@@ -92,3 +102,8 @@ for case in pop3-retr pop3-retr-unsized pop3-top pop3-capa pop3-line smtp-greeti
   }'
   echo "    ended by: $(sed -n 's/^endless_outcome //p' "$file")"
 done | tee -a "$results/summary.txt"
+awk -v r="$(sed -n 's/^rows_bytes_per_row //p' "$results/rows.txt")" \
+    -v e="$(sed -n 's/^rows_bytes_per_row_after_session //p' "$results/rows.txt")" 'BEGIN {
+  printf "%-60s %8d B\n", "memory per listed row, header of 1.5 KB, while listed", r
+  printf "%-60s %8d B\n", "  after the session ended (its log block written)", e
+}' | tee -a "$results/summary.txt"

@@ -6,6 +6,9 @@
 //     opens N (100) POP3 sessions (connect, greeting, login, QUIT) one after the other, over
 //     POP3S with --tls yes, and gives the time and processor time per session: beside the same
 //     run without --tls it shows what the TLS handshake costs;
+//   bench_receive rows --host H --port P --user U
+//     runs "Get eMail list" against a POP3 server and prints the memory the listed rows took
+//     (the growth of the resident set over the listing, per row);
 //   bench_receive list
 //     fills the receive list with the Postoffice of $BRISKO_HOME, then reads the same files
 //     whole, in the same run, as the yardstick;
@@ -21,6 +24,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -142,9 +148,17 @@ long long FolderBytes(const std::vector<std::string>& paths)
     return total;
 }
 
-int Collect(int argc, char** argv)
+// The resident set of the process now, in bytes.
+long long ResidentBytes()
 {
-    TReceiveSession session;
+    long long pages = 0;
+    long long resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+void ConnectTo(TReceiveSession& session, int argc, char** argv)
+{
     TClientRec& client = session.State.Client;
     client.LANClient = true;
     client.POPServer = Option(argc, argv, "--host", "127.0.0.1");
@@ -158,6 +172,12 @@ int Collect(int argc, char** argv)
         client.POPSecurity = ssSslTls;
     ApplyConnectionSet(client, session.Mail, session.Resources.DialUp(), session.Window);
     session.Resources.ApplySettings();
+}
+
+int Collect(int argc, char** argv)
+{
+    TReceiveSession session;
+    ConnectTo(session, argc, argv);
     session.State.Prog.RtrvMode = std::stoi(Option(argc, argv, "--mode", "1"));
     session.State.MailMaxSize = 1 << 30;
     TReceiveWorkflow flow(session.State, session.Window, session.Dialogs, session.Mail, session.Resources,
@@ -211,6 +231,31 @@ int Sessions(int argc, char** argv)
               << "session_ms " << total * 1000 / count << '\n'
               << "session_processor_ms " << processor * 1000 / count << '\n';
     return 0;
+}
+
+int Rows(int argc, char** argv)
+{
+    TReceiveSession session;
+    ConnectTo(session, argc, argv);
+    TReceiveWorkflow flow(session.State, session.Window, session.Dialogs, session.Mail, session.Resources,
+                          session.Store);
+    const long long before = ResidentBytes();
+    const Clock::time_point start = Clock::now();
+    flow.GetList();
+    const double seconds = Seconds(Clock::now() - start);
+    const long long listed = ResidentBytes();
+    // The session ends as a user's would: its log block is written then.
+    flow.SwitchReceiveConnection(false);
+    const long long ended = ResidentBytes();
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const std::size_t rows = std::max<std::size_t>(flow.Rows.size(), 1);
+    std::cout << "rows_listed " << flow.Rows.size() << '\n'
+              << "rows_seconds " << seconds << '\n'
+              << "rows_bytes_per_row " << (listed - before) / static_cast<long long>(rows) << '\n'
+              << "rows_bytes_per_row_after_session " << (ended - before) / static_cast<long long>(rows) << '\n'
+              << "rows_peak_mb " << usage.ru_maxrss / 1024.0 << '\n';
+    return flow.Rows.empty() ? 1 : 0;
 }
 
 int List()
@@ -291,15 +336,15 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (command != "collect" && command != "list") {
-        std::cerr << "usage: bench_receive collect --host H --port P --user U [--mode M] [--tls yes] | "
+    if (command != "collect" && command != "rows" && command != "list") {
+        std::cerr << "usage: bench_receive collect|rows --host H --port P --user U [--mode M] [--tls yes] | "
                      "sessions --host H --port P --user U [--tls yes] [--count N] | list | check FILE...\n";
         return 2;
     }
     QApplication application(argc, argv);
     SetPumpHook([] { QCoreApplication::processEvents(); });
     CreateMailFolders();
-    const int result = command == "collect" ? Collect(argc, argv) : List();
+    const int result = command == "collect" ? Collect(argc, argv) : command == "rows" ? Rows(argc, argv) : List();
     SetPumpHook(nullptr);
     return result;
 }

@@ -405,23 +405,22 @@ void TReceiveWorkflow::ShowHeader(int row)
 {
     // The picked row's own header: the message object holds whichever header was fetched or
     // shown last, which after sorting is seldom the row's.
-    std::vector<std::string> lines = mail_.MessageMail.Headers();
+    std::string text;
     std::string file = state_.CurrentMailFile;
     if (row >= 0 && static_cast<std::size_t>(row) < Rows.size()) {
         const TReceiveRow& picked = Rows[static_cast<std::size_t>(row)];
         file = picked.FileName;
         if (file.empty()) {
-            lines = picked.HeaderLines;
+            text = picked.Header;
         } else {
             TListingReader reader;
             TmsMessage message;
             message.LoadFromBytes(reader.Read(file));
-            lines = message.Headers();
+            text = HeaderText(message.Headers());
         }
+    } else {
+        text = HeaderText(mail_.MessageMail.Headers());
     }
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
     text += "........................................\n";
     text += "eMail file: " + file;
     dialogs_.ShowText("eMail Header", text);

@@ -71,6 +71,20 @@ int LocalRowPicture(const std::string& firstAttachment, TmsPriority priority, co
     return picture == 1 && priority == ptHigh ? 9 : picture;
 }
 
+std::string HeaderText(const std::vector<std::string>& lines)
+{
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
 TReceiveRow ServerRow(const TmsMessage& message, const std::string& sizeText, int mode)
 {
     TReceiveRow row;
@@ -82,6 +96,12 @@ TReceiveRow ServerRow(const TmsMessage& message, const std::string& sizeText, in
     // A server row's attachments are not known before the message is fetched.
     row.Attachments.assign(1, '?');
     row.Mode = mode;
+    row.Header = HeaderText(message.Headers());
+    if (row.Header.size() > kMaxRowHeader) {
+        const std::size_t lineEnd = row.Header.rfind('\n', kMaxRowHeader - 1);
+        row.Header.resize(lineEnd == std::string::npos ? kMaxRowHeader : lineEnd + 1);
+        row.Header.shrink_to_fit();
+    }
     return row;
 }
 

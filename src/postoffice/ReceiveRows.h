@@ -25,11 +25,20 @@ struct TReceiveRow {
     int Picture = 1;
     // The moment of Date, in milliseconds since 1970 (UTC), by which the list sorts.
     long long Moment = 0;
-    // The header lines a server row was listed with, for "eMail Header" on that row.
-    std::vector<std::string> HeaderLines;
+    // The header a server row was listed with, for "eMail Header" on that row: its lines,
+    // each ended by LF, in one string (a list keeps up to a million rows; a vector of lines
+    // cost several times the text). At most kMaxRowHeader bytes, cut at a line end.
+    std::string Header;
     // A server row whose message this set has filed before (its UIDL id is known).
     bool InPostoffice = false;
 };
+
+// What a server row keeps of its header: real ones stay far below, and a server that answers
+// every TOP with megabytes cannot make the list hold megabytes per row.
+constexpr std::size_t kMaxRowHeader = 64 << 10;
+
+// The lines each followed by LF, as "eMail Header" shows them.
+std::string HeaderText(const std::vector<std::string>& lines);
 
 // "!" low, "!!" normal, "!!!" high.
 std::string PriorityMarks(TmsPriority priority);
@@ -39,7 +48,7 @@ std::string SenderText(const std::string& address, const std::string& name);
 // and the locked extensions.
 int LocalRowPicture(const std::string& firstAttachment, TmsPriority priority, const std::vector<std::string>& lockExt);
 
-// A server row from the header the POP3 client fetched into `message`.
+// A server row from the header the POP3 client fetched into `message`, keeping that header.
 TReceiveRow ServerRow(const TmsMessage& message, const std::string& sizeText, int mode);
 // A local row from a message file read into `message`.
 TReceiveRow LocalRow(const TmsMessage& message, const std::string& path, const std::string& sizeText,

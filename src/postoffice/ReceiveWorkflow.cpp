@@ -435,7 +435,6 @@ void TReceiveWorkflow::ListServerMail(bool keepOpen)
                     if (FiledBefore(i) && mode == rmCopyLeave)
                         mode = rmNeutral;
                     Rows.push_back(ServerRow(mail_.MessageMail, SizeText(size), mode));
-                    Rows.back().HeaderLines = mail_.MessageMail.Headers();
                     Rows.back().InPostoffice = FiledBefore(i);
                     RowChanged(static_cast<int>(Rows.size()) - 1);
                 }

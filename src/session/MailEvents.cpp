@@ -25,8 +25,17 @@ void TMailModule::ConnectClientEvents()
     POPClient.OnTransferProgress = [this](TmsSocket&, int perc, int, int lineCount) {
         POPClientTransferProgress(perc, lineCount);
     };
-    POPClient.OnLineSent = [this](TmsSocket&, const std::string& line) { popProtocol_.Sent(line); };
-    POPClient.OnLineReceived = [this](TmsSocket&, const std::string& line) { popProtocol_.Received(line); };
+    // The log block is written from popProtocol_, which keeps every reply under its command;
+    // the client's own transcript would hold each line of a listing a second time for the
+    // whole session.
+    POPClient.OnLineSent = [this](TmsSocket& client, const std::string& line) {
+        popProtocol_.Sent(line);
+        client.Transcript().clear();
+    };
+    POPClient.OnLineReceived = [this](TmsSocket& client, const std::string& line) {
+        popProtocol_.Received(line);
+        client.Transcript().clear();
+    };
     SMTPClient.OnConnecting = [this](TmsSocket&) { SMTPClientConnecting(); };
     SMTPClient.OnConnected = [this](TmsSocket&) { SMTPClientConnected(); };
     SMTPClient.OnDisconnected = [this](TmsSocket&) { SMTPClientDisconnected(); };
@@ -138,12 +147,13 @@ void TMailModule::POPClientDisconnected()
     if (!popSession_)
         return;
     popSession_ = false;
-    for (std::string& line :
-         POP3SessionBlock(popProtocol_.Lines(), window_.StatusPanel(spRateCaption), window_.StatusPanel(spRate)))
-        state_.SessionLog.Add(std::move(line));
-    SaveSessionLog("POP3-Log.TXT");
+    std::vector<std::string> block =
+        POP3SessionBlock(popProtocol_.Lines(), window_.StatusPanel(spRateCaption), window_.StatusPanel(spRate));
     POPClient.Transcript().clear();
     popProtocol_.Clear();
+    for (std::string& line : block)
+        state_.SessionLog.Add(std::move(line));
+    SaveSessionLog("POP3-Log.TXT");
     // The log block has the session's rate; the label would show it until the next transfer.
     window_.SetStatusPanel(spRate, idleRate);
     LanSessionEnded();

@@ -3,8 +3,10 @@
 // all the replies after them; here every reply stands under the command it answers.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "mime/msText.h"
 
@@ -19,7 +21,13 @@ public:
     void Clear();
 
 private:
-    TStringList lines_;
+    void Add(const std::string& line);
+
+    // The written lines one after another, and where each ends: a listing adds four short
+    // lines per message for the whole session, which as strings of their own cost several
+    // times their text.
+    std::string text_;
+    std::vector<std::size_t> ends_;
     // Sent while an earlier command was still unanswered: written once their turn comes.
     std::deque<std::string> held_;
     // The last written command has not been answered yet.

@@ -7,11 +7,12 @@
 
 namespace {
 
-void AddProtocol(std::vector<std::string>& block, const std::string& protocol, const TStringList& transcript)
+void AddProtocol(std::vector<std::string>& block, const std::string& protocol, TStringList& transcript)
 {
+    block.reserve(block.size() + transcript.size() + 4);
     block.push_back("------- " + protocol + "-Transfer protocol, begin -------");
-    for (const std::string& line : transcript)
-        block.push_back(HidePassword(line));
+    for (std::string& line : transcript)
+        block.push_back(HidePassword(std::move(line)));
     block.push_back("------- " + protocol + "-Transfer protocol, end -------");
 }
 
@@ -23,7 +24,7 @@ void AddRate(std::vector<std::string>& block, const std::string& rateLabel)
 
 }  // namespace
 
-std::string HidePassword(const std::string& line)
+std::string HidePassword(std::string line)
 {
     // The socket records PASS hidden already; a transcript from elsewhere must not leak it.
     const bool pass = line.size() >= 4 && (line[0] | 0x20) == 'p' && (line[1] | 0x20) == 'a' &&
@@ -33,7 +34,7 @@ std::string HidePassword(const std::string& line)
     return line;
 }
 
-std::vector<std::string> POP3SessionBlock(const TStringList& transcript, const std::string& ratePanel,
+std::vector<std::string> POP3SessionBlock(TStringList transcript, const std::string& ratePanel,
                                           const std::string& rateLabel)
 {
     std::vector<std::string> block{"POP3 connection terminated"};
@@ -43,7 +44,7 @@ std::vector<std::string> POP3SessionBlock(const TStringList& transcript, const s
     return block;
 }
 
-std::vector<std::string> SMTPSessionBlock(const TStringList& transcript, const std::string& rateLabel)
+std::vector<std::string> SMTPSessionBlock(TStringList transcript, const std::string& rateLabel)
 {
     std::vector<std::string> block;
     AddProtocol(block, "SMTP", transcript);

@@ -10,14 +10,15 @@
 
 // "POP3 connection terminated", the protocol lines between their begin and end lines, the
 // text of the status panel captioned "Rate:" and, when the rate label is not empty, the rate.
-std::vector<std::string> POP3SessionBlock(const TStringList& transcript, const std::string& ratePanel,
+// The transcript is taken over: a listing leaves a long one.
+std::vector<std::string> POP3SessionBlock(TStringList transcript, const std::string& ratePanel,
                                           const std::string& rateLabel);
 // The protocol lines between their begin and end lines and, when the rate label is not empty,
 // the rate; "SMTP connection terminated" follows through the status line.
-std::vector<std::string> SMTPSessionBlock(const TStringList& transcript, const std::string& rateLabel);
+std::vector<std::string> SMTPSessionBlock(TStringList transcript, const std::string& rateLabel);
 
 // The line a PASS command leaves in a log: "PASS *Hidden*"; every other line as it is.
-std::string HidePassword(const std::string& line);
+std::string HidePassword(std::string line);
 
 // "Date/time: " and the current local date and time.
 std::string SessionDateTimeLine();

@@ -224,6 +224,36 @@ TEST_F(ReceiveWorkflowTest, ListedRowsCarryModesAndTheirSizes)
     EXPECT_EQ(Size(messages[0]) + Size(messages[1]), mail->TotalBytes);
 }
 
+// A listed row keeps its header for "eMail Header", but a server that answers TOP with a
+// header of megabytes cannot make every row hold them: the row keeps whole lines up to
+// kMaxRowHeader.
+TEST_F(ReceiveWorkflowTest, AServerRowKeepsItsHeaderUpToABound)
+{
+    std::string filler;
+    for (int line = 0; filler.size() < 3 * kMaxRowHeader; ++line)
+        filler += "X-Filler-" + std::to_string(line) + ": " + std::string(70, 'y') + "\r\n";
+    const std::vector<std::string> messages = {Message("ann@example.org", "Plain"),
+                                               "From: bob@example.org\r\n" + filler + "Subject: Huge\r\n\r\nx\r\n"};
+    nettest::FakeServer server;
+    Login(server, messages);
+    List(server, messages);
+    Quit(server);
+    server.Start();
+    PointAt(server);
+
+    flow->ListServerMail(false);
+
+    ExpectServerDone(server);
+    ASSERT_EQ(2u, flow->Rows.size());
+    EXPECT_EQ("From: ann@example.org\nSubject: Plain\nDate: Mon, 5 Feb 2001 10:12:00 +0100\n\n", flow->Rows[0].Header);
+    const std::string& kept = flow->Rows[1].Header;
+    EXPECT_EQ("Huge", flow->Rows[1].Subject);
+    EXPECT_LE(kept.size(), kMaxRowHeader);
+    EXPECT_GT(kept.size(), kMaxRowHeader - 100);
+    EXPECT_TRUE(kept.starts_with("From: bob@example.org\nX-Filler-0: ")) << kept.substr(0, 80);
+    EXPECT_TRUE(kept.ends_with(std::string(70, 'y') + "\n"));
+}
+
 TEST_F(ReceiveWorkflowTest, ListTransferAsksForLargeMessagesAndKeepsNeutralAndExcludedOnes)
 {
     const std::vector<std::string> messages = {Message("a@example.org", "Big one", 30000),
@@ -934,8 +964,9 @@ TEST_P(ReceiveListGoesTest, AWaitingListThatGoesEndsItsSession)
     EXPECT_FALSE(mail->POPClient.Connected());
     EXPECT_FALSE(resources->Online);
     EXPECT_FALSE(flow->ServerListWaiting());
-    if (GetParam() == ListGoes::Emptied)
+    if (GetParam() == ListGoes::Emptied) {
         EXPECT_EQ("", window.Label);
+    }
     EXPECT_FALSE(flow->StatePictures && !flow->Rows.empty());
     EXPECT_EQ(GetParam() == ListGoes::ReplacedByThePostoffice ? 1u : 0u, flow->Rows.size());
 }
