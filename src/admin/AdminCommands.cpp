@@ -9,7 +9,6 @@
 #include <QFileSystemModel>
 #include <QMenu>
 #include <QTreeView>
-#include <QUrl>
 
 #include "admin/AdminFolderModel.h"
 #include "admin/AdminUnit.h"
@@ -229,19 +228,8 @@ void TFormAdmin::DirTreeDrop(const std::vector<std::string>& paths, const std::s
 
 void TFormAdmin::PreviewLinkClicked(const std::string& linkText)
 {
+    // A file named in a message is opened only on request, and never run.
     const std::string url = LinkUrl(linkText);
-    if (!host_.ShellOpen)
-        return;
-    if (StartsWithNoCase(url, "file:")) {
-        // A file named in a message is opened only on request, and never run.
-        const std::string path = QUrl(Q(url)).toLocalFile().toStdString();
-        if (IsProgramFile(path)) {
-            dialogs_.MessageDlg("The file " + path + " is a program and is not started from an eMail.", mtWarning,
-                                mbOK);
-            return;
-        }
-        if (dialogs_.MessageDlg("Open the file " + path + "?", mtConfirmation, mbYesNo) != mrYes)
-            return;
-    }
-    host_.ShellOpen(url, {});
+    if (host_.ShellOpen && MayOpenMessageLink(url, dialogs_))
+        host_.ShellOpen(url, {});
 }

@@ -15,6 +15,9 @@ inline constexpr const char* kDesynchronisedText =
     "The server's replies no longer match the commands: the session was closed without QUIT, "
     "so the server deletes nothing";
 
+// What a server may use as a unique id (UIDL): 1 to 70 printable characters without blanks.
+bool ValidUniqueId(std::string_view id);
+
 class TmsPOPClient : public TmsClientSocket {
 public:
     TmsPOPClient() : TmsClientSocket(110) {}

@@ -3,9 +3,7 @@
 #include "mime/msExceptions.h"
 #include "net/Mspop.h"
 
-namespace {
-// Printable characters without blanks, 1 to 70 of them; anything else is no id.
-bool ValidId(std::string_view id)
+bool ValidUniqueId(std::string_view id)
 {
     if (id.empty() || id.size() > 70)
         return false;
@@ -14,7 +12,6 @@ bool ValidId(std::string_view id)
             return false;
     return true;
 }
-}  // namespace
 
 std::vector<std::string> TmsPOPClient::UniqueIds()
 {
@@ -51,7 +48,7 @@ std::vector<std::string> TmsPOPClient::UniqueIds()
             continue;
         const long index = std::stol(std::string(number)) - 1;
         // A number the mailbox does not hold, or a second id for one, makes no id.
-        if (index < 0 || index >= messageCount_ || !ValidId(id))
+        if (index < 0 || index >= messageCount_ || !ValidUniqueId(id))
             continue;
         const std::size_t slot = static_cast<std::size_t>(index);
         doubled[slot] = doubled[slot] || !ids[slot].empty();

@@ -279,21 +279,10 @@ void TMsgViewDlg::ShowLink(const std::string& text)
 
 void TMsgViewDlg::RichEditLinkClicked(const std::string& linkText)
 {
+    // A file named in a message is opened only on request, and never run.
     const std::string url = LinkUrl(linkText);
-    if (!host_.ShellOpen)
-        return;
-    if (StartsWithNoCase(url, "file:")) {
-        // A file named in a message is shown and opened only on request, and never run.
-        const std::string path = QUrl(QString::fromStdString(url)).toLocalFile().toStdString();
-        if (IsProgramFile(path)) {
-            dialogs_.MessageDlg("The file " + path + " is a program and is not started from an eMail.", mtWarning,
-                                mbOK);
-            return;
-        }
-        if (dialogs_.MessageDlg("Open the file " + path + "?", mtConfirmation, mbYesNo) != mrYes)
-            return;
-    }
-    host_.ShellOpen(url, {});
+    if (host_.ShellOpen && MayOpenMessageLink(url, dialogs_))
+        host_.ShellOpen(url, {});
 }
 
 void TMsgViewDlg::HtmlHotSpotClicked(const std::string& link)

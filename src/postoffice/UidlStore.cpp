@@ -3,21 +3,9 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "net/Mspop.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
-
-namespace {
-// What a server may use as an id: 1 to 70 printable characters without blanks.
-bool ValidId(const std::string& id)
-{
-    if (id.empty() || id.size() > 70)
-        return false;
-    for (char c : id)
-        if (c < 0x21 || c > 0x7E)
-            return false;
-    return true;
-}
-}  // namespace
 
 TUidlStore::TUidlStore(std::string path) : path_(std::move(path))
 {
@@ -29,14 +17,14 @@ TUidlStore::TUidlStore(std::string path) : path_(std::move(path))
     while (order_.size() < kMaxIds && std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (ValidId(line) && ids_.insert(line).second)
+        if (ValidUniqueId(line) && ids_.insert(line).second)
             order_.push_back(line);
     }
 }
 
 void TUidlStore::Add(const std::string& id)
 {
-    if (!ValidId(id) || !ids_.insert(id).second)
+    if (!ValidUniqueId(id) || !ids_.insert(id).second)
         return;
     order_.push_back(id);
     modified_ = true;

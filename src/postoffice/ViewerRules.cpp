@@ -6,10 +6,12 @@
 #include <filesystem>
 
 #include <QDateTime>
+#include <QUrl>
 #include <QLocale>
 
 #include "mime/msaddred.h"
 #include "postoffice/MailFileNames.h"
+#include "session/Dialogs.h"
 
 std::string ViewCaption(const std::string& subject, const std::string& path)
 {
@@ -222,4 +224,16 @@ bool IsReplyDraft(const std::string& path, const std::string& dataRoot)
     if (std::filesystem::equivalent(path, draft, error))
         return true;
     return std::filesystem::path(path).lexically_normal() == draft.lexically_normal();
+}
+
+bool MayOpenMessageLink(const std::string& url, TDialogs& dialogs)
+{
+    if (!StartsWithNoCase(url, "file:"))
+        return true;
+    const std::string path = QUrl(QString::fromStdString(url)).toLocalFile().toStdString();
+    if (IsProgramFile(path)) {
+        dialogs.MessageDlg("The file " + path + " is a program and is not started from an eMail.", mtWarning, mbOK);
+        return false;
+    }
+    return dialogs.MessageDlg("Open the file " + path + "?", mtConfirmation, mbYesNo) == mrYes;
 }

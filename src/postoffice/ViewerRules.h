@@ -10,6 +10,8 @@
 #include "mime/msDate.h"
 #include "mime/msmsg.h"
 
+class TDialogs;
+
 // Header area -------------------------------------------------------------------------------
 
 // "eMail subject:" + subject + " / File: " + file name without folder.
@@ -82,4 +84,7 @@ bool IsMediaExtension(std::string_view upperExtension);
 // programs, scripts, desktop entries) or by its execute permission. Nothing from a received
 // message may start one.
 bool IsProgramFile(const std::string& path);
+// Whether a link clicked in a received message may be handed to the desktop: a file it names
+// only after the user agreed, a program never (with a warning).
+bool MayOpenMessageLink(const std::string& url, TDialogs& dialogs);
 
