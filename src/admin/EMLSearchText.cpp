@@ -71,6 +71,17 @@ bool KeepsAscii(const std::string& charset)
              || name.starts_with("iso-2022") || name.starts_with("ucs"));
 }
 
+// A field of a part's header; one whose encoded words are damaged counts as absent, so the
+// part is read with the defaults instead of the file failing as a whole.
+std::string PartField(const TmsHeaders& header, std::string_view name)
+{
+    try {
+        return GetHeaderValue(header, name);
+    } catch (const EInOutError&) {
+        return {};
+    }
+}
+
 class TTextCollector {
 public:
     explicit TTextCollector(bool storedTextSeen) : storedTextSeen_(storedTextSeen) {}
@@ -81,7 +92,7 @@ public:
     {
         const TEntity parts = SplitEntity(entity);
         const TmsHeaders header = HeaderFields(parts.Header);
-        const std::string contentType = GetHeaderValue(header, "Content-Type");
+        const std::string contentType = PartField(header, "Content-Type");
         const std::string type = LowerCase(GetMimeType(contentType));
         if (type.starts_with("multipart/")) {
             const std::string boundary = GetParamValue("boundary", contentType);
@@ -98,7 +109,7 @@ public:
         const bool rtf = type == "text/rtf" || type == "application/rtf";
         if (!(type.empty() || type == "text/plain" || html || rtf))
             return;
-        const std::string encoding = LowerCase(GetHeaderValue(header, "Content-Transfer-Encoding"));
+        const std::string encoding = LowerCase(PartField(header, "Content-Transfer-Encoding"));
         const std::string charset = GetParamValue("charset", contentType);
         if (storedTextSeen_ && !html && !rtf && encoding != "base64" && encoding != "quoted-printable"
             && KeepsAscii(charset))

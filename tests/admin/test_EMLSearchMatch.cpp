@@ -167,6 +167,8 @@ TEST(DecodedSearchText, SurvivesGarbage)
         "Content-Type: multipart/mixed; boundary=x\r\n\r\n--x",
         "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n!!!!\r\nSGVsbG8=\r\n",
         "Subject: =?utf-8?B?!!!?=\r\n\r\n",
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: =?utf-8?B?g4Rwcm9wb\xff\xff=?=\r\n"
+        "Content-Transfer-Encoding: =?utf-8?B?!!!?=\r\n\r\nHello\r\n--b--\r\n",
         "Content-Type: text/html\r\n\r\n<p <b &#99999999999; &#xD800; <!-- open",
         deep,
         "Subject: " + std::string(100000, 'a') + "\r\n\r\n" + std::string(100000, 'b'),
