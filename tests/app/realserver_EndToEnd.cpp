@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "WindowTestSupport.h"
 #include "../net/RealServers.h"
 #include "../platform/TestHome.h"
 #include "LanSet.h"
@@ -34,18 +35,6 @@
 #include "session/ScriptedDialogs.h"
 
 namespace {
-
-class TSilentSounds : public TSoundPlayer {
-public:
-    void PlayWave(int) override {}
-    void PlayStandard(int) override {}
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Keys as the keyboard sends them, so the edits see user input (ASCII only).
 void SendKey(QWidget* widget, int key, const QString& text)
@@ -65,13 +54,6 @@ void Type(QWidget& form, const char* edit, const std::string& text)
     for (QChar c : QString::fromStdString(text))
         SendKey(field, 0, QString(c));
     EXPECT_EQ(field->text().toStdString(), text) << edit;
-}
-
-void SaveScreenshot(QWidget& widget, const std::string& name)
-{
-    QDir().mkpath(BRISKO_SCREENSHOT_DIR);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(QString(BRISKO_SCREENSHOT_DIR) + "/" + QString::fromStdString(name) + ".png"));
 }
 
 class ProgramOnDovecot : public testing::Test {

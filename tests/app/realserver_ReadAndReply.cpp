@@ -23,6 +23,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include "WindowTestSupport.h"
 #include "../net/RealServers.h"
 #include "../platform/TestHome.h"
 #include "LanSet.h"
@@ -37,25 +38,6 @@
 #include "session/ScriptedDialogs.h"
 
 namespace {
-
-class TSilentSounds : public TSoundPlayer {
-public:
-    void PlayWave(int) override {}
-    void PlayStandard(int) override {}
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void SaveScreenshot(QWidget& widget, const std::string& name)
-{
-    QDir().mkpath(BRISKO_SCREENSHOT_DIR);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(QString(BRISKO_SCREENSHOT_DIR) + "/" + QString::fromStdString(name) + ".png"));
-}
 
 const char* const kPlainMail = "From: Ann Example <ann@example.org>\r\n"
                                "To: alice@example.org\r\n"

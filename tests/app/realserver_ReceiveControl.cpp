@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "WindowTestSupport.h"
 #include "../net/RealServers.h"
 #include "../platform/TestHome.h"
 #include "app/Program.h"
@@ -38,24 +39,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TSilentSounds : public TSoundPlayer {
-public:
-    void PlayWave(int) override {}
-    void PlayStandard(int) override {}
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void SaveScreenshot(QWidget& widget, const std::string& name)
-{
-    QDir().mkpath(BRISKO_SCREENSHOT_DIR);
-    EXPECT_TRUE(widget.grab().save(QString(BRISKO_SCREENSHOT_DIR) + "/" + QString::fromStdString(name) + ".png"));
-}
 
 std::string Numbered(int number)
 {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "WindowTestSupport.h"
 #include "../platform/TestHome.h"
 #include "app/Program.h"
 #include "platform/ConnectionSets.h"
@@ -22,12 +23,6 @@
 #include "session/ScriptedDialogs.h"
 
 namespace {
-
-class TSilentSounds : public TSoundPlayer {
-public:
-    void PlayWave(int) override {}
-    void PlayStandard(int) override {}
-};
 
 class LanSetInTheWindow : public testing::TestWithParam<bool> {
 protected:

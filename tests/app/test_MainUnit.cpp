@@ -1,5 +1,6 @@
 // The main window driven offscreen through its named controls, with the real session modules
 // over a fake dial-up component and scripted answers.
+#include "WindowTestSupport.h"
 #include "app/MainUnit.h"
 
 #include <filesystem>
@@ -40,23 +41,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TSilentSounds : public TSoundPlayer {
-public:
-    void PlayWave(int) override {}
-    void PlayStandard(int) override {}
-};
-
 void WriteFile(const fs::path& path, const std::string& content)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
-}
-
-void SaveScreenshot(QWidget& widget, const std::string& name)
-{
-    QDir().mkpath(BRISKO_SCREENSHOT_DIR);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(QString(BRISKO_SCREENSHOT_DIR) + "/" + QString::fromStdString(name) + ".png"));
 }
 
 class MainWindowTest : public ::testing::Test {
