@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "WindowTestSupport.h"
+#include "ProgramOnDovecot.h"
 #include "../net/RealServers.h"
 #include "../platform/TestHome.h"
 #include "LanSet.h"
@@ -56,27 +56,10 @@ void Type(QWidget& form, const char* edit, const std::string& text)
     EXPECT_EQ(field->text().toStdString(), text) << edit;
 }
 
-class ProgramOnDovecot : public testing::Test {
+class ProgramOnDovecot : public TProgramOnDovecot {
 protected:
-    void SetUp() override
-    {
-        servers.ClearMailbox();
-        CreateMailFolders();
-        // As the program runs: every wait of the engine lets the window work.
-        SetPumpHook([] { QCoreApplication::processEvents(); });
-        program = std::make_unique<TProgram>(state, dialogs, std::make_unique<TFakeDialUp>(),
-                                             std::make_unique<TSilentSounds>());
-        Form().show();
-        QCoreApplication::processEvents();
-    }
+    ProgramOnDovecot() : TProgramOnDovecot("endtoend") {}
 
-    void TearDown() override
-    {
-        program.reset();
-        SetPumpHook(nullptr);
-    }
-
-    TFormMain& Form() { return program->FormMain(); }
 
     bool Logged(const std::string& line) const
     {
@@ -99,12 +82,6 @@ protected:
         Form().findChild<QAction*>("MIEditEntry")->trigger();
         EXPECT_TRUE(filled);
     }
-
-    nettest::RealServers servers;
-    TestHome home{"endtoend"};
-    TAppState state;
-    TScriptedDialogs dialogs;
-    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(ProgramOnDovecot, ALanSetTypedIntoTheEditorLogsInAndTheLogHidesThePassword)

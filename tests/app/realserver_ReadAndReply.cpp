@@ -23,7 +23,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include "WindowTestSupport.h"
+#include "ProgramOnDovecot.h"
 #include "../net/RealServers.h"
 #include "../platform/TestHome.h"
 #include "LanSet.h"
@@ -78,28 +78,16 @@ std::string MailWithAttachment(const std::string& from, const std::string& subje
            "--=_part_1--\r\n";
 }
 
-class ReadAndReplyOnDovecot : public testing::Test {
+class ReadAndReplyOnDovecot : public TProgramOnDovecot {
 protected:
-    void SetUp() override
+    ReadAndReplyOnDovecot() : TProgramOnDovecot("readandreply") {}
+
+    void BeforeStart() override
     {
-        servers.ClearMailbox();
-        CreateMailFolders();
         // Read by the program at its start, as the start settings leave it.
         WriteRegistryList(BriskoRegistryKey, "LockExt", {".exe", ".scr"});
-        SetPumpHook([] { QCoreApplication::processEvents(); });
-        program = std::make_unique<TProgram>(state, dialogs, std::make_unique<TFakeDialUp>(),
-                                             std::make_unique<TSilentSounds>());
-        Form().show();
-        QCoreApplication::processEvents();
     }
 
-    void TearDown() override
-    {
-        program.reset();
-        SetPumpHook(nullptr);
-    }
-
-    TFormMain& Form() { return program->FormMain(); }
     TFormReceive& Receive() { return *Form().findChild<TFormReceive*>("FormReceive"); }
     QWidget& Display() { return *Form().findChild<QWidget*>("MsgViewDlg"); }
 
@@ -171,12 +159,7 @@ protected:
         return shown;
     }
 
-    nettest::RealServers servers;
     std::string heldSender;
-    TestHome home{"readandreply"};
-    TAppState state;
-    TScriptedDialogs dialogs;
-    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(ReadAndReplyOnDovecot, CollectedMailIsListedOpenedQuarantinedAndAnswered)

@@ -23,7 +23,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "WindowTestSupport.h"
+#include "ProgramOnDovecot.h"
 #include "../net/RealServers.h"
 #include "../platform/TestHome.h"
 #include "app/Program.h"
@@ -51,26 +51,10 @@ std::string Numbered(int number)
     return text;
 }
 
-class ReceiveControlOnDovecot : public testing::Test {
+class ReceiveControlOnDovecot : public TProgramOnDovecot {
 protected:
-    void SetUp() override
-    {
-        servers.ClearMailbox();
-        CreateMailFolders();
-        SetPumpHook([] { QCoreApplication::processEvents(); });
-        program = std::make_unique<TProgram>(state, dialogs, std::make_unique<TFakeDialUp>(),
-                                             std::make_unique<TSilentSounds>());
-        Form().show();
-        QCoreApplication::processEvents();
-    }
+    ReceiveControlOnDovecot() : TProgramOnDovecot("receivecontrol") {}
 
-    void TearDown() override
-    {
-        program.reset();
-        SetPumpHook(nullptr);
-    }
-
-    TFormMain& Form() { return program->FormMain(); }
     template <typename T>
     T* Find(const char* name)
     {
@@ -95,12 +79,6 @@ protected:
         Form().ActivateSet("Office");
         ASSERT_TRUE(state.Client.LANClient);
     }
-
-    nettest::RealServers servers;
-    TestHome home{"receivecontrol"};
-    TAppState state;
-    TScriptedDialogs dialogs;
-    std::unique_ptr<TProgram> program;
 };
 
 TEST_F(ReceiveControlOnDovecot, AWrongPasswordStaysVisibleUntilTheNextCommand)
