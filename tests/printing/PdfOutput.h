@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QDir>
@@ -19,10 +20,15 @@ inline std::string RunTool(const char* program, const QStringList& arguments)
     return process.readAllStandardOutput().toStdString();
 }
 
-// The pages of a PDF file as text, each page a string.
+// The pages of a PDF file as text, each page a string. The ligatures the fonts print ("ff",
+// "fi", "fl") are read as their letters.
 inline std::vector<std::string> PdfPages(const std::string& path)
 {
-    const std::string text = RunTool(BRISKO_PDFTOTEXT, {"-layout", "-enc", "UTF-8", QString::fromStdString(path), "-"});
+    std::string text = RunTool(BRISKO_PDFTOTEXT, {"-layout", "-enc", "UTF-8", QString::fromStdString(path), "-"});
+    for (const auto& [ligature, letters] : {std::pair<std::string, std::string>{"\uFB00", "ff"}, {"\uFB01", "fi"},
+                                             {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}})
+        for (auto at = text.find(ligature); at != std::string::npos; at = text.find(ligature, at))
+            text.replace(at, ligature.size(), letters);
     std::vector<std::string> pages;
     std::string::size_type start = 0;
     for (std::string::size_type feed; (feed = text.find('\f', start)) != std::string::npos; start = feed + 1)

@@ -177,7 +177,6 @@ TEST_F(TabuloFixture, WordWrapCarriesTheRestIntoExtraLines)
     const std::string text = "alpha bravo charlie delta echo foxtrot golf hotel india juliett kilo lima mike "
                              "november oscar papa quebec romeo sierra tango uniform victor whiskey";
     Tabulo.Settings().WordWrap = true;
-    // No "fi" or "fl": the PDF's ligatures would hide them from a search.
     Tabulo.AddLine("opening|" + text + "|last");
     Tabulo.AddLine("second||");
     const std::string page = PrintAll().at(0);
