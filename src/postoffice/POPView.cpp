@@ -162,23 +162,21 @@ QWidget* TMsgViewDlg::CreateToolBar()
               "BtnHeader");
     addButton(AddAction("ActMoveToQuar", "Move to &Quarantain", [this] { ActMoveToQuarExecute(); }), "BtnQuar");
 
-    QAction* print = AddAction("ActShowPrintDirect", "&Print\r\neMail", [this] {
-        if (host_.Print)
-            host_.Print(5);
-    });
+    QAction* print = AddAction("ActShowPrintDirect", "&Print\r\neMail", [this] { PrintExecute(5); });
     auto* printMenu = new QMenu(this);
     printMenu->setObjectName("PopupPrint");
     const struct {
+        const char* Name;
         const char* Caption;
         int Tag;
-    } prints[3] = {{"Preview and &print", 0}, {"Print &eMail", 5}, {"Print &draft", 6}};
+    } prints[3] = {{"MIPrintPreview", "Preview and &print", 0},
+                   {"MIPrintMail", "Print &eMail", 5},
+                   {"MIPrintDraft", "Print &draft", 6}};
     for (int i = 0; i < 3; ++i) {
         printActions_[i] = printMenu->addAction(prints[i].Caption);
         const int tag = prints[i].Tag;
-        connect(printActions_[i], &QAction::triggered, this, [this, tag] {
-            if (host_.Print)
-                host_.Print(tag);
-        });
+        printActions_[i]->setObjectName(prints[i].Name);
+        connect(printActions_[i], &QAction::triggered, this, [this, tag] { PrintExecute(tag); });
     }
     QAction* printHelp = printMenu->addAction("&Help for print modes");
     connect(printHelp, &QAction::triggered, this, [this] {
@@ -343,6 +341,27 @@ void TMsgViewDlg::CreateMenus()
     richEditMailView_->setContextMenuPolicy(Qt::ActionsContextMenu);
     richEditMailView_->addAction(actWordwrap_);
     richEditMailView_->addAction(font);
+
+    // The text's own print entries, in the text view's and the HTML viewer's menus.
+    const struct {
+        const char* Name;
+        const char* Caption;
+        int Tag;
+    } prints[3] = {{"MITextPrintPreview", "eMail print &preview", 0},
+                   {"MITextPrint", "Prin&t eMail", 5},
+                   {"MITextPrintDraft", "&Unformattet printout", 6}};
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    richEditMailView_->addAction(separator);
+    htmlViewer_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const auto& entry : prints) {
+        auto* action = new QAction(entry.Caption, this);
+        action->setObjectName(entry.Name);
+        const int tag = entry.Tag;
+        connect(action, &QAction::triggered, this, [this, tag] { PrintExecute(tag); });
+        richEditMailView_->addAction(action);
+        htmlViewer_->addAction(action);
+    }
 }
 
 void TMsgViewDlg::UpdateActions()
@@ -351,10 +370,6 @@ void TMsgViewDlg::UpdateActions()
     for (QAction* action : attachmentActions_)
         action->setEnabled(selected);
     actReplayAll_->setEnabled(editTo_->count() > 1);
-    // The built-in converter always exists, so every print mode works for every body.
-    for (QAction* action : printActions_)
-        action->setEnabled(static_cast<bool>(host_.Print));
-    findChild<QAction*>("ActShowPrintDirect")->setEnabled(static_cast<bool>(host_.Print));
     findChild<QAction*>("ActSearchEML")->setEnabled(static_cast<bool>(host_.SearchEML));
 }
 

@@ -39,8 +39,7 @@ struct TMsgViewHost {
     std::function<void(int maximum, bool enabled)> SetSpinner;
     // The quarantine dialog for a file; whether it ended with "destroy".
     std::function<bool(const std::string& file)> OpenQuarantine;
-    // Printing by tag (0 preview, 5 print, 6 draft) and the mail search.
-    std::function<void(int tag)> Print;
+    // The mail search.
     std::function<void()> SearchEML;
     // The add-to-address-book dialog: the sender's and the first To recipient's address and
     // name.
@@ -94,6 +93,8 @@ public:
     void ActMoveToQuarExecute();
     // Reply (0), reply to all (1), forward (2).
     void ReplyExecute(int tag);
+    // Print preview (0), print (5), unformatted printout (6).
+    void PrintExecute(int tag);
     void EBInsertPhoneBookClick();
     void OpenAttachment();
     void SaveAttachment();

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QListWidget>
 #include <QLocale>
+#include <QTextEdit>
 #include <QUrl>
 
 #include "mime/msExceptions.h"
@@ -15,12 +16,17 @@
 #include "mime/msSafeName.h"
 #include "platform/Folders.h"
 #include "platform/Shell.h"
+#include "postoffice/MailFileNames.h"
 #include "postoffice/MailFileOps.h"
 #include "postoffice/MailStore.h"
 #include "postoffice/POPView.h"
 #include "postoffice/ReplyBuilder.h"
 #include "postoffice/ViewerRules.h"
+#include "printing/MailPrint.h"
+#include "printing/RichEdit98Print.h"
+#include "printing/msMessagePrinter.h"
 #include "session/MailUnit.h"
+#include "session/TextFormats.h"
 
 namespace fs = std::filesystem;
 
@@ -331,4 +337,31 @@ void TMsgViewDlg::OpenLocalHotSpot(const std::string& target, const std::string&
         host_.PlaySound(path);
     else if (host_.ShellOpen)
         host_.ShellOpen(path, {});
+}
+
+void TMsgViewDlg::PrintExecute(int tag)
+{
+    RunShowingError(dialogs_, [this, tag] {
+        // The printouts read a rich-text or HTML body from the hand-over file.
+        if (currentTextType_ == ttRichText) {
+            WriteHandoverFile(TempHtmlFile(), tag == 6 ? ControlPlainText(*richEditMailView_)
+                                                       : ControlRtf(*richEditMailView_));
+        } else if (currentTextType_ == ttHtml) {
+            if (tag == 6)
+                ViewerTextToHandover(*htmlViewer_);
+            else
+                WriteBodyToHandover(mail_.MessageMail);
+        }
+        if (tag == 6) {
+            TmsMessagePrinter printer;
+            PrintWithPrinter(dialogs_, printer, mail_.MessageMail, state_.Prog.FontName, state_.Prog.FontSize, false,
+                             this);
+            return;
+        }
+        TRichEdit98Print printer(dialogs_);
+        QTextEdit printText;
+        const TMailPrintSource source{&mail_.MessageMail, currentTextType_, state_.CurrentMailFile,
+                                      MailFileDate(state_.CurrentMailFile)};
+        PrintMessageText(printer, printText, source, tag == 0 ? 2 : 3, false, this);
+    });
 }

@@ -137,10 +137,16 @@ public:
     // The "print to file" output: asks for the name and writes the text.
     void PrintToTextFile(const std::string& programFolder);
 
+    TDialogs& Dialogs() const { return dialogs_; }
+    // The pages must be laid out again (after a change of the settings).
+    void Invalidate();
+
     // Cancels a running print (the progress window's Stop).
     void Cancel() { cancelled_ = true; }
 
 protected:
+    // Raises when the printer has nothing it could print from (no control, no grid).
+    virtual void CheckSource() const {}
     // Lays the body out from the lines; rich-text printing lays its document out instead.
     virtual bool LayoutBodyStep(int budgetMs);
     // A new page with header, footer and frame; the body's y back at the top.
@@ -150,7 +156,6 @@ protected:
     const QTextDocument* Document() const { return document_; }
     void SetDocument(const QTextDocument* document) { document_ = document; }
     TLayoutValues Values(int line) const;
-    void Invalidate();
     TDialogs& dialogs_;
 
 private:

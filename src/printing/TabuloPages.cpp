@@ -278,8 +278,9 @@ void TCustomTabulo::RenderPage(QPainter& painter, int number) const
                 painter.save();
                 painter.translate(item.Rect.left(), item.Rect.top() - item.DocumentTop);
                 QAbstractTextDocumentLayout::PaintContext context;
-                context.clip = QRectF(0, item.DocumentTop, item.Rect.width(), item.Rect.height());
-                painter.setClipRect(context.clip);
+                // Lines that only touch the slice's edges belong to the pages before and after.
+                context.clip = QRectF(0, item.DocumentTop + 1, item.Rect.width(), item.Rect.height() - 2);
+                painter.setClipRect(QRectF(0, item.DocumentTop, item.Rect.width(), item.Rect.height()));
                 document_->documentLayout()->draw(&painter, context);
                 painter.restore();
             }

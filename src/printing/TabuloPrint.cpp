@@ -181,6 +181,7 @@ bool TCustomTabulo::PrintPages(QPrinter& printer, int from, int to, QWidget* par
 void TCustomTabulo::Print(QWidget* parent)
 {
     try {
+        CheckSource();
         Prepare();
         if (PageCount() == 0) {
             dialogs_.MessageDlg("No kontent for printing", mtInformation, mbOK);
