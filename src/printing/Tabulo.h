@@ -156,6 +156,9 @@ protected:
     const QTextDocument* Document() const { return document_; }
     void SetDocument(const QTextDocument* document) { document_ = document; }
     TLayoutValues Values(int line) const;
+    // Stop of a running job: asked, and cleared when a job starts.
+    bool CancelRequested() const { return cancelled_; }
+    void ResetCancel() { cancelled_ = false; }
     TDialogs& dialogs_;
 
 private:
