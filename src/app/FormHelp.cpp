@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -13,6 +11,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/RtfReader.h"
 #include "platform/SafeHtmlDocument.h"
+#include "printing/PrintCommands.h"
+#include "printing/TabuloSettings.h"
 
 TFormHelp::TFormHelp(const std::string& caption, const std::string& text, TDialogs& dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs), richEdit_(new QTextEdit(this))
@@ -62,11 +62,10 @@ QString TFormHelp::Text() const
 
 void TFormHelp::PrintText()
 {
-    QPrinter printer;
-    printer.setDocName("Text");
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        richEdit_->print(&printer);
+    // Through the list printer: the window's caption heads every page, the date and page
+    // number are in the footer, and copies, progress and Stop work as in every printout.
+    const std::string caption = windowTitle().toStdString();
+    PrintRichText(dialogs_, *richEdit_, MailPrintRegistryKey, caption, caption, {}, false, this);
 }
 
 void TFormHelp::SaveText()

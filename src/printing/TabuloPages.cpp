@@ -1,6 +1,7 @@
 // The list printer's pages: header and footer lines, frames, body lines in columns, and the
 // replay of a page on a painter.
 #include <algorithm>
+#include <new>
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -230,7 +231,12 @@ bool TCustomTabulo::PrepareStep(int budgetMs)
             return prepared_ = true;
         StartPage();
     }
-    prepared_ = LayoutBodyStep(budgetMs);
+    try {
+        prepared_ = LayoutBodyStep(budgetMs);
+    } catch (const std::bad_alloc&) {
+        Invalidate();
+        throw ETabuloError("To many pages created");
+    }
     return prepared_;
 }
 
