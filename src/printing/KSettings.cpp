@@ -126,7 +126,7 @@ QWidget* TKSettings::CreateHeaderFooter()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    const auto section = [this, page, layout](const char* title, QLineEdit*& text, QPushButton*& font,
+    const auto section = [page, layout](const char* title, QLineEdit*& text, QPushButton*& font,
                                               QComboBox* (&items)[3], bool header) {
         auto* box = new QGroupBox(title, page);
         auto* form = new QFormLayout(box);

@@ -199,9 +199,17 @@ void TCustomTabulo::Print(QWidget* parent)
             PrintToTextFile(DataRoot());
             return;
         }
-        // The dialog's copies and collation are the list printer's to carry out.
+        // The dialog's copies and collation are the list printer's to carry out; a paper or
+        // orientation chosen there lays the pages out anew.
         settings_.Copies = std::max(1, printer.copyCount());
         settings_.Collate = printer.collateCopies();
+        const QPageLayout chosen = printer.pageLayout();
+        if (!chosen.pageSize().isEquivalentTo(PaperSize) ||
+            (chosen.orientation() == QPageLayout::Portrait) != settings_.Portrait) {
+            PaperSize = chosen.pageSize();
+            settings_.Portrait = chosen.orientation() == QPageLayout::Portrait;
+            Invalidate();
+        }
         if (!PrintPages(printer, choice.FromPage, choice.ToPage, parent))
             dialogs_.ShowMessage("Printing cancelled");
     } catch (const Exception& error) {

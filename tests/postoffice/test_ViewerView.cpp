@@ -28,6 +28,8 @@
 #include <QTcpServer>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
+#include <QAction>
 
 #include <sys/resource.h>
 
@@ -760,3 +762,34 @@ TEST_F(ViewerView, TheReplyDraftIsNeverShown)
     SaveScreenshot("MsgViewDlg-AfterReply");
 }
 
+
+// "eMail print &preview" of an HTML message: the preview window shows the formatted printout,
+// the hand-over file is gone afterwards, and nothing was fetched for it.
+TEST_F(ViewerView, PrintPreviewOfAnHtmlMessageFetchesNothing)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.serverPort());
+    Show(File("E6.EML", "From: Carol <carol@example.org>\r\nTo: alice@example.com\r\nSubject: Report\r\n"
+                        "Content-Type: text/html\r\n\r\n<html><body><p>Quarterly <b>report</b></p><img src=\"" +
+                            base + "/pixel.gif\"><img src=\"file:///etc/hostname\"></body></html>\r\n"));
+    QString pageText;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != "TabuloPreview")
+            return;
+        pageText = modal->findChild<QLabel*>("LabelPage")->text();
+        QDir().mkpath(BRISKO_SCREENSHOT_DIR);
+        modal->grab().save(QString(BRISKO_SCREENSHOT_DIR) + "/MsgViewDlg-printpreview.png");
+        modal->close();
+    });
+    closer.start();
+    Find<QAction>("MITextPrintPreview")->trigger();
+    closer.stop();
+    EXPECT_EQ(pageText, "Page 1 of 1");
+    EXPECT_FALSE(fs::exists(DataRoot() + "TempHTML.$$$"));
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_TRUE(dialogs_.Calls().empty());
+}
