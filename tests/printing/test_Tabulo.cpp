@@ -289,6 +289,8 @@ TEST_F(TabuloFixture, SettingsThatMustNotChangeWhilePrintingSayWhich)
 {
     for (int i = 0; i < 100; ++i)
         Tabulo.AddLine("row");
+    // Laid out first: laying out pumps events too, before the print has begun.
+    Tabulo.Prepare();
     std::vector<std::string> texts;
     Tabulo.PumpEvents = [this, &texts] {
         const std::function<void()> changes[] = {
