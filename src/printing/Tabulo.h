@@ -165,7 +165,8 @@ private:
     // One line of cells laid out at y; returns its height. `page` takes its items.
     double LayoutCells(TTabPage& page, double y, const std::vector<QString>& cells,
                        const std::vector<TTabColumn>& columns, const QFont& font, int fontIndex, bool grid,
-                       bool wrap, const TLayoutValues& values, std::vector<QString>* overflow) const;
+                       bool wrap, const TLayoutValues& values, std::vector<QString>* overflow,
+                       bool carried = false) const;
     void LayoutHeaderFooter(TTabPage& page, bool header);
     std::vector<TTabColumn> BodyColumns() const;
     double LineHeight(const QFont& font) const;

@@ -1,6 +1,8 @@
 // The list printer's text rules.
 #include "printing/TabuloLayout.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QLocale>
 
@@ -143,20 +145,21 @@ QString CutCell(const QString& cell, double width, bool wrap, const TTextWidth& 
     rest.clear();
     if (cell.isEmpty())
         return cell;
+    // No more characters than half an "i" each can fit: a cell of megabytes is measured by
+    // the line, not as a whole for every line.
+    const auto most = static_cast<qsizetype>(width / std::max(0.01, measure(QStringLiteral("i")) / 2)) + 2;
     if (!wrap) {
-        QString line = cell;
+        QString line = cell.left(most);
         line.replace('\n', ' ').remove('\r');
         return line.left(FittingLength(line, line.size(), width, measure));
     }
-    qsizetype limit = cell.size();
     const qsizetype feed = cell.indexOf('\n');
-    if (feed >= 0)
-        limit = feed;
-    const QString head = cell.left(limit);
+    const qsizetype headSize = feed >= 0 ? feed : cell.size();
+    const QString head = cell.left(std::min(headSize, most));
     qsizetype length = head.isEmpty() ? 0 : FittingLength(head, head.size(), width, measure);
-    if (length < head.size()) {
+    if (length < headSize) {
         for (qsizetype i = length; i > 0; --i) {
-            if (head.at(i).isSpace() || head.at(i).category() == QChar::Other_Control) {
+            if (cell.at(i).isSpace() || cell.at(i).category() == QChar::Other_Control) {
                 length = i;
                 break;
             }

@@ -70,7 +70,7 @@ std::vector<TTabColumn> TCustomTabulo::BodyColumns() const
 double TCustomTabulo::LayoutCells(TTabPage& page, double y, const std::vector<QString>& cells,
                                   const std::vector<TTabColumn>& columns, const QFont& font, int fontIndex,
                                   bool grid, bool wrap, const TLayoutValues& values,
-                                  std::vector<QString>* overflow) const
+                                  std::vector<QString>* overflow, bool carried) const
 {
     const QFontMetricsF metrics(PageFont(font));
     const TTextWidth measure = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
@@ -84,7 +84,12 @@ double TCustomTabulo::LayoutCells(TTabPage& page, double y, const std::vector<QS
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const TTabColumn& column = columns[i];
         QString cell = i < cells.size() ? cells[i] : QString();
-        cell = ReplacePlaceholders(cell, values).replace('\t', tab);
+        // The wrapped rest of a cell had its placeholders and tabs replaced on its first line.
+        if (!carried) {
+            cell = ReplacePlaceholders(cell, values);
+            if (cell.contains('\t'))
+                cell.replace('\t', tab);
+        }
         QString rest;
         const QString text = CutCell(cell, std::max(1.0, column.Width - 2 * padding), wrap, measure, rest);
         if (overflow)
@@ -209,7 +214,7 @@ bool TCustomTabulo::LayoutBodyStep(int budgetMs)
                                                             : carried_;
         std::vector<QString> rest;
         y_ += LayoutCells(LastPage(), y_, cells, columns, settings_.BodyFont, 0, settings_.TableGrid,
-                          settings_.WordWrap, Values(static_cast<int>(nextLine_) + 1), &rest);
+                          settings_.WordWrap, Values(static_cast<int>(nextLine_) + 1), &rest, !carried_.empty());
         if (std::any_of(rest.begin(), rest.end(), [](const QString& cell) { return !cell.isEmpty(); })) {
             carried_ = rest;
         } else {

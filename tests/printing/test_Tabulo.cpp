@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include "platform/RegistrySettings.h"
@@ -195,6 +197,21 @@ TEST_F(TabuloFixture, WordWrapCarriesTheRestIntoExtraLines)
     const std::string unwrapped = PdfPages(cut.Path).at(0);
     EXPECT_NE(unwrapped.find("alpha"), std::string::npos);
     EXPECT_EQ(unwrapped.find("whiskey"), std::string::npos);
+}
+
+TEST_F(TabuloFixture, CellsOfMegabytesAreLaidOutByTheLine)
+{
+    Tabulo.Settings().WordWrap = true;
+    Tabulo.AddLine("endless|" + std::string(60000, 'x') + "|end");
+    QElapsedTimer clock;
+    clock.start();
+    Tabulo.Prepare();
+    EXPECT_GT(Tabulo.PageCount(), 10);
+    TCustomTabulo unwrapped(Dialogs);
+    unwrapped.AddLine("endless|" + std::string(2000000, 'y') + "\n" + std::string(100, 'z') + "|end");
+    unwrapped.Prepare();
+    EXPECT_EQ(unwrapped.PageCount(), 1);
+    EXPECT_LT(clock.elapsed(), 60000);
 }
 
 struct CopiesCase {
