@@ -234,6 +234,17 @@ void TAddressTable::InsertType(const std::string& type)
     Run(types_, "INSERT INTO " + typeTable + " (\"Type\") VALUES (?)", {Q(type)});
 }
 
+void TAddressTable::RenameType(const std::string& old, const std::string& type)
+{
+    if (Trim(type).empty())
+        throw EDatabaseError("Field 'Type' must have a value");
+    if (Length(type) > TypeSize)
+        throw EDatabaseError("Field 'Type' holds more than " + std::to_string(TypeSize) + " characters: " + type);
+    Run(types_, "UPDATE " + typeTable + " SET \"Type\" = ? WHERE rowid = (SELECT min(rowid) FROM " + typeTable +
+                    " WHERE \"Type\" = ?)",
+        {Q(type), Q(old)});
+}
+
 void TAddressTable::RemoveType(const std::string& type)
 {
     Run(types_, "DELETE FROM " + typeTable + " WHERE rowid = (SELECT min(rowid) FROM " + typeTable +

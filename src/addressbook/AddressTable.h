@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 
 #include "mime/msExceptions.h"
+#include "session/MailTables.h"
 
 // An error the table reports when a record is posted: a required field left empty, a text
 // too long for its field, a key already present, a file that refuses to be written.
@@ -45,6 +46,8 @@ enum TAddressField { afAddress, afName };
 const std::vector<std::string>& TextFormatNames();
 // The type an import gives a record.
 inline const std::string ImportedType = "Undefined";
+// The default of the type field.
+inline const std::string DefaultType = "Undefiniert";
 inline constexpr int AddressSize = 35;
 inline constexpr int NameSize = 35;
 inline constexpr int RemarksSize = 40;
@@ -61,6 +64,11 @@ std::string CutText(const std::string& text, int size);
 
 class TAddressTable {
 public:
+    // The address book over the session module's two tables.
+    explicit TAddressTable(const TMailTables& tables)
+        : TAddressTable(tables.Database(mtAdr), tables.Database(mtAdrType))
+    {
+    }
     // The connections of the open tables (TMailTables::Database).
     TAddressTable(QSqlDatabase addresses, QSqlDatabase types);
 
@@ -86,6 +94,7 @@ public:
     std::vector<std::string> Types() const;
     void InsertType(const std::string& type);
     void RemoveType(const std::string& type);
+    void RenameType(const std::string& old, const std::string& type);
 
     int Count(const TAddressView& view) const;
     std::vector<TAddressRecord> Page(const TAddressView& view, int offset, int limit) const;

@@ -79,6 +79,17 @@ void TAdrBookRules::SortByColumn(int column)
     Changed();
 }
 
+void TAdrBookRules::Refresh(const std::optional<TAddressRecord>& select)
+{
+    model_.Reload();
+    if (select) {
+        const int row = table_.RowOf(model_.View(), *select);
+        if (row >= 0)
+            current_ = row;
+    }
+    Changed();
+}
+
 void TAdrBookRules::SetCurrent(int row)
 {
     if (row >= 0 && row < model_.rowCount())

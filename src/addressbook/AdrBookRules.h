@@ -50,6 +50,9 @@ public:
     // A click on a column title of the grid.
     void SortByColumn(int column);
 
+    // Reads the rows again after a change of the table; `select` becomes current when shown.
+    void Refresh(const std::optional<TAddressRecord>& select = std::nullopt);
+
     // The current row of the view, -1 when it is empty.
     int Current() const { return current_; }
     void SetCurrent(int row);
