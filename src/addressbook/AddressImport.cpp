@@ -26,8 +26,9 @@ TAddressRecord FittedRecord(std::string address, std::string name, std::string r
                 c = ' ';
         }
     }
-    return {Trim(address), CutText(Trim(name), NameSize), CutText(Trim(remarks), RemarksSize),
-            CutText(Trim(type), TypeSize), std::move(textTyp)};
+    const auto fitted = [](const std::string& text, int size) { return Trim(CutText(Trim(text), size)); };
+    return {Trim(address), fitted(name, NameSize), fitted(remarks, RemarksSize), fitted(type, TypeSize),
+            std::move(textTyp)};
 }
 
 TAddressFileKind DetectAddressFile(std::string_view text)
