@@ -315,6 +315,20 @@ std::optional<TAddressRecord> TAddressTable::SearchNext(const TAddressView& view
     return found.front();
 }
 
+std::vector<TAddressRecord> TAddressTable::Completions(const std::string& prefix, int limit) const
+{
+    // The typed text is a value: its own "%", "_" and backslash are escaped, so it matches itself.
+    std::string pattern;
+    for (char c : prefix) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    return Select({aoKey, ""}, "(\"Address\" LIKE ? ESCAPE '\\' OR \"Name\" LIKE ? ESCAPE '\\')",
+                  {Q(pattern), Q(pattern)}, "LIMIT " + std::to_string(limit));
+}
+
 void TAddressTable::ForEach(const TAddressView& view, const std::function<void(const TAddressRecord&)>& visit) const
 {
     constexpr int pageSize = 2000;

@@ -104,6 +104,9 @@ public:
     // in the view's order whose field holds `text`, both compared in upper case.
     std::optional<TAddressRecord> SearchNext(const TAddressView& view, TAddressField field, const std::string& text,
                                              const std::optional<TAddressRecord>& from, bool skipFrom) const;
+    // At most `limit` records whose address or name starts with `prefix` (letter case of
+    // A to Z ignored), in the key order.
+    std::vector<TAddressRecord> Completions(const std::string& prefix, int limit) const;
     // Every record of the view in order, handed one at a time, read in pages so that a large
     // table is never held whole.
     void ForEach(const TAddressView& view, const std::function<void(const TAddressRecord&)>& visit) const;

@@ -11,6 +11,7 @@
 #include "../app/WindowTestSupport.h"
 #include "AddressBookFixture.h"
 #include "addressbook/AdAdUnit.h"
+#include "addressbook/AddressCompletion.h"
 #include "addressbook/AdreUnit.h"
 
 namespace {
@@ -104,6 +105,32 @@ TEST_F(AdreUnitTest, TheAddDialogInsertsTheSender)
     dialog.findChild<QPushButton*>("BtnFrom")->click();
     EXPECT_EQ(QDialog::Accepted, dialog.result());
     EXPECT_TRUE(table->Exists("eva@example.com", "Eva Lind"));
+}
+
+TEST_F(AdreUnitTest, TypingCompletesFromAddressAndNameAndTakesTheTypedTextLiterally)
+{
+    Add("bo_x@example.com", "Underscore", "Work");
+    TAddressCompletionModel model(*table);
+    model.SetPrefix("b");
+    ASSERT_EQ(2, model.rowCount());
+    EXPECT_EQ("bo_x@example.com, Underscore", model.index(0).data(Qt::EditRole).toString().toStdString());
+    EXPECT_EQ("Bob Stone <bob@example.com>", model.index(1).data().toString().toStdString());
+    model.SetPrefix("carl w");
+    ASSERT_EQ(1, model.rowCount());
+    EXPECT_EQ("carl@sample.org", model.index(0).data(Qt::UserRole).toString().toStdString());
+    model.SetPrefix("bo_");
+    EXPECT_EQ(1, model.rowCount());
+    model.SetPrefix("%");
+    EXPECT_EQ(0, model.rowCount());
+
+    QLineEdit edit;
+    QCompleter* completer = AttachAddressCompleter(&edit, *table);
+    edit.show();
+    edit.setText("ann");
+    edit.textEdited("ann");
+    EXPECT_EQ(1, completer->completionModel()->rowCount());
+    completer->activated("anna@example.com, Anna Berg");
+    EXPECT_EQ("anna@example.com, Anna Berg", edit.text().toStdString());
 }
 
 }  // namespace
