@@ -103,12 +103,12 @@ std::string ExportText(TAddressExport kind, const TAddressTable& table, const TA
     case aeExcel: {
         std::string header;
         for (const char* title : fieldTitles)
-            header += (header.empty() ? "" : "\t") + std::string(title);
+            header.append(header.empty() ? "" : "\t").append(title);
         text = header + "\r";
         table.ForEach(view, [&text](const TAddressRecord& record) {
             std::string line;
             for (const std::string& field : Fields(record))
-                line += (line.empty() ? "" : "\t") + TextField(field);
+                line.append(line.empty() ? "" : "\t").append(TextField(field));
             text += line + "\r";
         });
         return text;

@@ -58,7 +58,9 @@ std::string OrderComparison(TAddressOrder order, const std::string& op, const TA
         marks += marks.empty() ? "?" : ", ?";
         values.push_back(Q(FieldValue(record, field)));
     }
-    return "(" + Joined(fields, ", ") + ") " + op + " (" + marks + ")";
+    std::string comparison = "(";
+    comparison.append(Joined(fields, ", ")).append(") ").append(op).append(" (").append(marks).append(")");
+    return comparison;
 }
 
 const std::string addressTable = QuoteName("Addresses");
@@ -126,11 +128,41 @@ TAddressTable::TAddressTable(QSqlDatabase addresses, QSqlDatabase types)
 {
 }
 
+QSqlQuery& TAddressTable::Exec(QSqlQuery& scratch, const std::string& sql, const std::vector<QVariant>& values) const
+{
+    QSqlQuery* query = &scratch;
+    if (inTransaction_) {
+        auto found = prepared_.find(sql);
+        if (found == prepared_.end()) {
+            found = prepared_.emplace(sql, QSqlQuery(addresses_)).first;
+            found->second.setForwardOnly(true);
+            if (!found->second.prepare(Q(sql))) {
+                const std::string error = found->second.lastError().text().toStdString();
+                prepared_.erase(found);
+                throw EDatabaseError(error);
+            }
+        }
+        query = &found->second;
+    } else {
+        scratch.setForwardOnly(true);
+        if (!scratch.prepare(Q(sql)))
+            throw EDatabaseError(scratch.lastError().text().toStdString());
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        query->bindValue(static_cast<int>(i), values[i]);
+    if (!query->exec())
+        throw EDatabaseError(query->lastError().text().toStdString());
+    return *query;
+}
+
 bool TAddressTable::Exists(const std::string& address, const std::string& name) const
 {
-    QSqlQuery query = Run(addresses_, "SELECT 1 FROM " + addressTable + " WHERE \"Address\" = ? AND \"Name\" = ?",
-                          {Q(address), Q(name)});
-    return query.next();
+    QSqlQuery scratch(addresses_);
+    QSqlQuery& query =
+        Exec(scratch, "SELECT 1 FROM " + addressTable + " WHERE \"Address\" = ? AND \"Name\" = ?", {Q(address), Q(name)});
+    const bool found = query.next();
+    query.finish();
+    return found;
 }
 
 void TAddressTable::Check(const TAddressRecord& record) const
@@ -162,8 +194,9 @@ void TAddressTable::Insert(const TAddressRecord& record)
     Check(record);
     if (Exists(record.Address, record.Name))
         throw EDatabaseError("Key violation: " + ListEntry(record.Address, record.Name) + " is already in the table");
-    Run(addresses_, "INSERT INTO " + addressTable + " (" + columns + ") VALUES (?, ?, ?, ?, ?)",
-        {Q(record.Address), Q(record.Name), Q(record.Remarks), Q(record.Type),
+    QSqlQuery query(addresses_);
+    Exec(query, "INSERT INTO " + addressTable + " (" + columns + ") VALUES (?, ?, ?, ?, ?)",
+         {Q(record.Address), Q(record.Name), Q(record.Remarks), Q(record.Type),
          Q(record.TextTyp.empty() ? TextFormatNames().front() : record.TextTyp)});
 }
 
@@ -201,16 +234,21 @@ void TAddressTable::Begin()
 {
     if (!addresses_.transaction())
         throw EDatabaseError(addresses_.lastError().text().toStdString());
+    inTransaction_ = true;
 }
 
 void TAddressTable::Commit()
 {
+    prepared_.clear();
+    inTransaction_ = false;
     if (!addresses_.commit())
         throw EDatabaseError(addresses_.lastError().text().toStdString());
 }
 
 void TAddressTable::Rollback()
 {
+    prepared_.clear();
+    inTransaction_ = false;
     addresses_.rollback();
 }
 

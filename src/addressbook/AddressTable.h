@@ -5,11 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "mime/msExceptions.h"
 #include "session/MailTables.h"
@@ -115,6 +117,12 @@ private:
     std::vector<TAddressRecord> Select(const TAddressView& view, const std::string& condition,
                                        const std::vector<QVariant>& values, const std::string& tail) const;
     void Check(const TAddressRecord& record) const;
+    // Runs a statement that an import repeats for every record: inside a transaction it is
+    // prepared once and kept until the transaction ends. The query to read the rows from.
+    QSqlQuery& Exec(QSqlQuery& scratch, const std::string& sql, const std::vector<QVariant>& values) const;
+
+    bool inTransaction_ = false;
+    mutable std::map<std::string, QSqlQuery> prepared_;
 
     QSqlDatabase addresses_;
     QSqlDatabase types_;
