@@ -38,14 +38,18 @@ bool TAdAdrRules::InsertAddress(bool sender, const std::string& remarks, const s
         name = address;
     // A name from a message may be longer than the field; the address never is cut.
     name = CutText(Trim(name), NameSize);
-    if (table_.Exists(address, name)) {
-        dialogs_.ShowMessage("Address still excists");
-        return true;
-    }
+    bool present = false;
     // Without any type in the type table the field's own default is taken.
     const TAddressRecord record{address, name, CutText(remarks, RemarksSize), type.empty() ? DefaultType : type,
                                 format.empty() ? TextFormatNames().front() : format};
-    return RunShowingError(dialogs_, [&] { table_.Insert(record); });
+    const bool posted = RunShowingError(dialogs_, [&] {
+        present = table_.Exists(address, name);
+        if (!present)
+            table_.Insert(record);
+    });
+    if (present)
+        dialogs_.ShowMessage("Address still excists");
+    return posted;
 }
 
 void TAdAdrRules::BlockSender()

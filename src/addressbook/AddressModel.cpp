@@ -2,7 +2,6 @@
 
 TAddressModel::TAddressModel(const TAddressTable& table, QObject* parent) : QAbstractTableModel(parent), table_(table)
 {
-    count_ = table_.Count(view_);
 }
 
 void TAddressModel::SetView(const TAddressView& view)
@@ -10,7 +9,13 @@ void TAddressModel::SetView(const TAddressView& view)
     beginResetModel();
     view_ = view;
     pages_.clear();
-    count_ = table_.Count(view_);
+    try {
+        count_ = table_.Count(view_);
+    } catch (const EDatabaseError& error) {
+        count_ = 0;
+        if (OnError)
+            OnError(error.Message());
+    }
     endResetModel();
 }
 
@@ -27,7 +32,14 @@ const std::vector<TAddressRecord>& TAddressModel::PageOf(int row) const
                             : std::prev(pages_.end());
         pages_.erase(farthest);
     }
-    return pages_.emplace(page, table_.Page(view_, page * pageSize, pageSize)).first->second;
+    std::vector<TAddressRecord> rows;
+    try {
+        rows = table_.Page(view_, page * pageSize, pageSize);
+    } catch (const EDatabaseError& error) {
+        if (OnError)
+            OnError(error.Message());
+    }
+    return pages_.emplace(page, std::move(rows)).first->second;
 }
 
 std::optional<TAddressRecord> TAddressModel::Record(int row) const

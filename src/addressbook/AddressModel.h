@@ -3,6 +3,7 @@
 // without reading every row.
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include <QAbstractTableModel>
@@ -22,6 +23,9 @@ public:
     void Reload() { SetView(view_); }
     // The record of a row; nothing when the row is outside the view.
     std::optional<TAddressRecord> Record(int row) const;
+
+    // A read the table refused; the view then shows no rows for it.
+    std::function<void(const std::string& error)> OnError;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -26,6 +26,7 @@ std::string& LastAddressSearch()
 TAdrBookRules::TAdrBookRules(TAddressTable& table, TDialogs& dialogs, int caller)
     : table_(table), dialogs_(dialogs), caller_(caller), model_(table)
 {
+    model_.OnError = [this](const std::string& error) { dialogs_.MessageDlg(error, mtError, mbOK); };
     RebuildFilter();
 }
 
@@ -42,8 +43,10 @@ void TAdrBookRules::Changed()
 void TAdrBookRules::RebuildFilter()
 {
     filterEntries_ = {AllAddressesText};
-    for (const std::string& type : table_.Types())
-        filterEntries_.push_back(type);
+    RunShowingError(dialogs_, [this] {
+        for (const std::string& type : table_.Types())
+            filterEntries_.push_back(type);
+    });
     filterIndex_ = 0;
     TAddressView view = model_.View();
     view.TypeFilter.clear();

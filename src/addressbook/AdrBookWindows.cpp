@@ -193,8 +193,8 @@ void TAdrTypeWindow::EditClick()
         OnTypesChanged();
 }
 
-TAdrTransferWindow::TAdrTransferWindow(TAdrBookRules& rules, QWidget* parent)
-    : QWidget(parent, Qt::Tool), rules_(rules)
+TAdrTransferWindow::TAdrTransferWindow(TAdrBookRules& rules, TDialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Tool), rules_(rules), dialogs_(dialogs)
 {
     setObjectName("FormTransfer");
     list_ = new QListWidget(this);
@@ -256,7 +256,7 @@ void TAdrTransferWindow::Refresh()
 void TAdrTransferWindow::FirstClick()
 {
     if (rules_.ExportMode())
-        rules_.AddAllShown();
+        RunShowingError(dialogs_, [this] { rules_.AddAllShown(); });
     else
         rules_.ContentToAddressList();
     Refresh();

@@ -54,7 +54,7 @@ private:
 
 class TAdrTransferWindow : public QWidget {
 public:
-    TAdrTransferWindow(TAdrBookRules& rules, QWidget* parent);
+    TAdrTransferWindow(TAdrBookRules& rules, TDialogs& dialogs, QWidget* parent);
     // Shows the list and the buttons of the rules' mode.
     void Refresh();
     QListWidget* List() const { return list_; }
@@ -66,6 +66,7 @@ private:
     void SecondClick();
 
     TAdrBookRules& rules_;
+    TDialogs& dialogs_;
     QListWidget* list_;
     QPushButton* first_;
     QPushButton* second_;

@@ -34,7 +34,7 @@ void TFormAdrBook::CreateControls()
 {
     edit_ = new TAdrEditWindow(rules_, dialogs_, this);
     types_ = new TAdrTypeWindow(rules_, dialogs_, this);
-    transfer_ = new TAdrTransferWindow(rules_, this);
+    transfer_ = new TAdrTransferWindow(rules_, dialogs_, this);
     types_->OnTypesChanged = [this] {
         rules_.RebuildFilter();
         FillFilterBox();
@@ -67,7 +67,7 @@ void TFormAdrBook::CreateControls()
     toolBar->addWidget(filter_);
     connect(filter_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!filling_)
-            rules_.SetFilter(index);
+            RunShowingError(dialogs_, [this, index] { rules_.SetFilter(index); });
     });
 
     grid_ = new QTableView(this);
@@ -91,7 +91,7 @@ void TFormAdrBook::CreateControls()
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this, local](const QPoint& at) { local->popup(grid_->viewport()->mapToGlobal(at)); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { rules_.SortByColumn(column); });
+            [this](int column) { RunShowingError(dialogs_, [this, column] { rules_.SortByColumn(column); }); });
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { GridDoubleClick(); });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& index) { rules_.SetCurrent(index.row()); });
@@ -136,8 +136,10 @@ void TFormAdrBook::CreateControls()
 QMenu* TFormAdrBook::CreateLocalMenu()
 {
     auto* menu = new QMenu(this);
-    connect(menu->addAction("&Search address"), &QAction::triggered, this, [this] { rules_.Search(afAddress); });
-    connect(menu->addAction("Search for &name"), &QAction::triggered, this, [this] { rules_.Search(afName); });
+    connect(menu->addAction("&Search address"), &QAction::triggered, this,
+            [this] { RunShowingError(dialogs_, [this] { rules_.Search(afAddress); }); });
+    connect(menu->addAction("Search for &name"), &QAction::triggered, this,
+            [this] { RunShowingError(dialogs_, [this] { rules_.Search(afName); }); });
     return menu;
 }
 
@@ -195,26 +197,28 @@ void TFormAdrBook::NavigatorClick(const QString& caption)
 {
     const int count = rules_.Model().rowCount();
     const int row = rules_.Current();
-    if (caption == "First")
+    if (caption == "First") {
         rules_.SetCurrent(0);
-    else if (caption == "Prev.")
+    } else if (caption == "Prev.") {
         rules_.SetCurrent(row - 1);
-    else if (caption == "Next")
+    } else if (caption == "Next") {
         rules_.SetCurrent(row + 1);
-    else if (caption == "Last")
+    } else if (caption == "Last") {
         rules_.SetCurrent(count - 1);
-    else if (caption == "New")
+    } else if (caption == "New") {
         edit_->Edit(std::nullopt);
-    else if (caption == "Edit") {
+    } else if (caption == "Edit") {
         if (const std::optional<TAddressRecord> record = rules_.CurrentRecord())
             edit_->Edit(record);
-    } else if (caption == "OK")
-        edit_->ApplyClick();
-    else if (caption == "Canc.")
+    } else if (caption == "OK") {
+        // Only a shown edit window holds a record to post.
+        if (edit_->isVisible())
+            edit_->ApplyClick();
+    } else if (caption == "Canc.") {
         edit_->CancelClick();
-    else if (caption == "Actual")
+    } else if (caption == "Actual") {
         rules_.Refresh(rules_.CurrentRecord());
-    else if (caption == "Delete") {
+    } else if (caption == "Delete") {
         const std::optional<TAddressRecord> record = rules_.CurrentRecord();
         if (record && dialogs_.MessageDlg("Delete record?", mtConfirmation, mbYesNo) == mrYes) {
             RunShowingError(dialogs_, [&] { rules_.Table().Remove(record->Address, record->Name); });
