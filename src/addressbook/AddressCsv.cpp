@@ -158,6 +158,8 @@ std::vector<TImportEntry> ReadCsv(std::string_view text)
             format = TextFormatNames().front();
         if (address.empty())
             entry.Error = "the row holds no e-mail address";
+        else if (!AddressError(address).empty())
+            entry.Error = AddressError(address);
         else
             entry.Records.push_back(FittedRecord(address, name.empty() ? address : name,
                                                  Field(row, columns[cfRemarks]), type.empty() ? ImportedType : type,

@@ -1,5 +1,7 @@
 #include "addressbook/AddressImport.h"
 
+#include <algorithm>
+
 #include "addressbook/AddressCsv.h"
 #include "addressbook/AddressVCard.h"
 #include "mime/msText.h"
@@ -16,6 +18,16 @@ std::string_view FirstText(std::string_view text)
 }
 
 }  // namespace
+
+std::string AddressError(const std::string& address)
+{
+    const bool plain = std::none_of(address.begin(), address.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 127; });
+    const std::size_t at = address.rfind('@');
+    if (plain && at != std::string::npos && at > 0 && at + 1 < address.size())
+        return {};
+    return "\"" + CutText(ToUtf8(address), 80) + "\" is no e-mail address";
+}
 
 TAddressRecord FittedRecord(std::string address, std::string name, std::string remarks, std::string type,
                             std::string textTyp)
@@ -54,6 +66,8 @@ std::vector<TImportEntry> ReadListEntries(std::string_view text)
         const auto [address, name] = SplitListEntry(entryText);
         if (address.empty())
             entry.Error = "the line holds no e-mail address";
+        else if (!AddressError(address).empty())
+            entry.Error = AddressError(address);
         else
             entry.Records.push_back(FittedRecord(address, name, "", ImportedType, TextFormatNames().front()));
         entries.push_back(std::move(entry));

@@ -37,6 +37,10 @@ struct TImportReport {
 // one transaction: when that fails nothing is written and EDatabaseError is raised.
 TImportReport ImportEntries(TAddressTable& table, const std::vector<TImportEntry>& entries);
 
+// Why a text from an outside file is no e-mail address (no "@", blanks or control
+// characters in it); empty when it may be one.
+std::string AddressError(const std::string& address);
+
 // The name and remarks of an outside entry fitted to their fields; the address stays whole,
 // since a cut address is a wrong one. Line breaks and tabs in the texts become blanks.
 TAddressRecord FittedRecord(std::string address, std::string name, std::string remarks, std::string type,

@@ -220,6 +220,7 @@ TImportEntry CardEntry(const TCard& card)
     entry.Where = "card " + std::to_string(card.Number) + " (line " + std::to_string(card.Line) + ")";
     std::string fn, n, org, note, category, textTyp;
     std::vector<std::string> addresses;
+    std::string refused;
     try {
         for (const TContentLine& line : card.Lines) {
             if (line.Name == "FN")
@@ -245,6 +246,10 @@ TImportEntry CardEntry(const TCard& card)
                     address = address.substr(7);
                 if (address.empty())
                     continue;
+                if (const std::string error = AddressError(address); !error.empty()) {
+                    refused = error;
+                    continue;
+                }
                 // The preferred address comes first.
                 if (HasParam(line, "TYPE", "PREF") || !ParamValue(line, "PREF").empty())
                     addresses.insert(addresses.begin(), address);
@@ -257,7 +262,7 @@ TImportEntry CardEntry(const TCard& card)
         return entry;
     }
     if (addresses.empty()) {
-        entry.Error = "the card holds no e-mail address";
+        entry.Error = refused.empty() ? "the card holds no e-mail address" : refused;
         return entry;
     }
     const std::string name = !fn.empty() ? fn : !n.empty() ? n : org;

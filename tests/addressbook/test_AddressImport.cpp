@@ -75,6 +75,27 @@ TEST(Csv, WrittenRowsReadBackTheSame)
     EXPECT_EQ(records[1], entries[1].Records.at(0));
 }
 
+TEST(AddressFiles, GarbageOfEveryKindGivesNoRecordWithoutAddress)
+{
+    const std::string garbage[] = {
+        std::string("Address,Name\r\n\0\0,\0", 18),
+        "Address,Name\r\n" + std::string(100000, 'x') + "," + std::string(100000, '"'),
+        "E-mail Address\r\n\"",
+        std::string(100000, ','),
+        std::string(3, '\0'),
+        std::string(100000, '\n'),
+        "\xEF\xBB\xBF",
+        ",\r\n,,\r\n \t ,",
+    };
+    for (const std::string& text : garbage) {
+        for (const TImportEntry& entry : ReadAddressFile(text)) {
+            EXPECT_TRUE(entry.Error.empty() != entry.Records.empty()) << entry.Where;
+            for (const TAddressRecord& record : entry.Records)
+                EXPECT_FALSE(record.Address.empty()) << entry.Where;
+        }
+    }
+}
+
 TEST_F(AddressImportTest, RefusedEntriesAreNamedAndTheRestIsImported)
 {
     Add("anna@example.com", "Anna");
@@ -83,13 +104,15 @@ TEST_F(AddressImportTest, RefusedEntriesAreNamedAndTheRestIsImported)
         "bob@example.com\r\n"
         ", nobody\r\n" +
         std::string(40, 'l') + "@example.com, Long\r\n"
-        "carl@example.com, Carl\r\n");
+        "carl@example.com, Carl\r\n"
+        "hello world, Nobody\r\n");
     const TImportReport report = ImportEntries(*table, entries);
     EXPECT_EQ(2, report.Added);
     EXPECT_EQ(1, report.Present);
-    ASSERT_EQ(2u, report.Refused.size());
+    ASSERT_EQ(3u, report.Refused.size());
     EXPECT_EQ("line 3: the line holds no e-mail address", report.Refused[0]);
     EXPECT_EQ(0u, report.Refused[1].find("line 4: Field 'Address' holds more than 35 characters"));
+    EXPECT_EQ("line 6: \"hello world\" is no e-mail address", report.Refused[2]);
     EXPECT_EQ(3, table->Count({aoKey, ""}));
 }
 

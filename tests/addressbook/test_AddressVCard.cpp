@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "BEGIN:VCARD\r\nFN;ENCODING=b:!!!!\r\nEMAIL:a@example.com\r\nEND:VCARD\r\n",
                  {},
                  "damaged value: Invalid Character"},
+        CardCase{"NotAnAddress", "BEGIN:VCARD\r\nFN:J\r\nEMAIL:john doe\r\nEND:VCARD\r\n", {},
+                 "\"john doe\" is no e-mail address"},
         CardCase{"NeverEnds", "BEGIN:VCARD\r\nFN:Open\r\nEMAIL:o@example.com\r\n", {}, "the card does not end (END:VCARD is missing)"},
         CardCase{"QuotedParameterWithColon",
                  "BEGIN:VCARD\r\nVERSION:4.0\r\nFN;ALTID=\"a:b\":Quinn\r\nEMAIL:q@example.com\r\nEND:VCARD\r\n",
