@@ -26,7 +26,9 @@ std::string AddressError(const std::string& address)
     const std::size_t at = address.rfind('@');
     if (plain && at != std::string::npos && at > 0 && at + 1 < address.size())
         return {};
-    return "\"" + CutText(ToUtf8(address), 80) + "\" is no e-mail address";
+    std::string error = "\"";
+    error.append(CutText(ToUtf8(address), 80)).append("\" is no e-mail address");
+    return error;
 }
 
 TAddressRecord FittedRecord(std::string address, std::string name, std::string remarks, std::string type,
