@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressCommands.h"
 #include "CliOptions.h"
 #include "CollectCommand.h"
 #include "DumpCommand.h"
@@ -52,6 +53,12 @@ constexpr const char* kUsage =
     "                 included, that holds STRING: one line a hit, folder;file;size;date.\n"
     "                 Letter case is ignored unless --case; the decoded header fields and\n"
     "                 text parts count too unless --raw; an empty STRING lists every file\n"
+    "  addresses list  every entry of the address book, one \"address, name\" a line\n"
+    "  addresses import FILE...\n"
+    "                 vCard, CSV (with a header row) or .LST list files, told apart by\n"
+    "                 content, into the address book; refused entries are named\n"
+    "  addresses export --format vcard|csv|lst FILE\n"
+    "                 the address book as a vCard 4.0, CSV or list file\n"
     "  --help         show this text\n"
     "\n"
     "pop3 and smtp take --tls (TLS from the first byte; port 995 or 465 unless given) or\n"
@@ -93,6 +100,8 @@ int main(int argc, char** argv)
             return RunSet({args.begin() + 1, args.end()}, std::cout);
         if (command == "search")
             return RunSearch({args.begin() + 1, args.end()}, std::cout);
+        if (command == "addresses")
+            return RunAddresses({args.begin() + 1, args.end()}, std::cout, std::cerr);
         if (command == "rtf")
             return RunRtf({args.begin() + 1, args.end()}, std::cout);
     } catch (const UsageError& error) {

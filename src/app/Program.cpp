@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QSpinBox>
 
+#include "addressbook/AdAdUnit.h"
+#include "addressbook/AdreUnit.h"
 #include "admin/AdminUnit.h"
 #include "admin/EMLSearch.h"
 #include "app/DFUSets.h"
@@ -112,6 +114,26 @@ void TProgram::WireMainWindow()
         return ExecQuarantine(&form, state_, dialogs_, mailModule_->POPClient, file) == qrDestroy;
     };
     viewHost.SearchEML = [this] { OpenSearchEML(); };
+    viewHost.AddToAddressBook = [this, &form](const std::string& senderAddress, const std::string& toAddress,
+                                              const std::string& senderName, const std::string& toName) {
+        TAddressTable table(mailModule_->Tables());
+        TAdAdrRules rules(table, dialogs_, state_, {senderAddress, toAddress, senderName, toName});
+        std::string body;
+        for (const std::string& line : mailModule_->MessageMail.Body())
+            body += line + "\r\n";
+        TFormAdAdr dialog(rules, body, &form);
+        dialog.exec();
+    };
+    // The address book from the main window: it hands nothing over.
+    if (auto* addressBook = form.findChild<QAbstractButton*>("BtnAdressBuchAdmin")) {
+        addressBook->setEnabled(true);
+        QObject::connect(addressBook, &QAbstractButton::clicked, &form, [this, &form] {
+            TAddressTable table(mailModule_->Tables());
+            TFormAdrBook book(table, dialogs_, abMainWindow, &form);
+            book.OnHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+            book.exec();
+        });
+    }
     form.SetView(vmShow, new TMsgViewDlg(state_, form, dialogs_, *mailModule_, *mailStore_, std::move(viewHost)));
 
     TAdminHost adminHost;

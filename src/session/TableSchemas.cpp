@@ -15,7 +15,7 @@ const TTableSchema schemas[mtTableCount] = {
       {"Type", 20, true, "Undefiniert", false},
       {"TextTyp", 10, false, "TXT-Text", false}},
      {"Address", "Name"},
-     {{"Name", {"Name"}}, {"Type", {"Type"}}}},
+     {{"Name", {"Name", "Address"}}, {"Type", {"Type", "Address", "Name"}}}},
     {"TextSnip.mti",
      "Text snippets",
      "TextSnip",
