@@ -62,9 +62,9 @@ TSpellDialog::TSpellDialog(QTextDocument& document, TSpeller& speller, int from,
     auto* grid = new QGridLayout(this);
     grid->addWidget(issue_, 0, 0);
     grid->addWidget(word_, 1, 0);
-    grid->addWidget(new QLabel("Change &to:", this), 2, 0);
+    grid->addWidget(new QLabel("Change to:", this), 2, 0);
     grid->addWidget(changeTo_, 3, 0);
-    grid->addWidget(new QLabel("&Suggestions:", this), 4, 0);
+    grid->addWidget(new QLabel("Suggestions:", this), 4, 0);
     grid->addWidget(suggestions_, 5, 0, 3, 1);
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {ignore, ignoreAll, change, changeAll, add, close})

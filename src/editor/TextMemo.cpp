@@ -86,13 +86,18 @@ TFormMailText::TFormMailText(TMailTables& tables, TDialogs& dialogs, TMailTextHo
     PrepareTextControl(*field_, 1);
     connect(field_, &QTextEdit::textChanged, this, [this] { fieldChanged_ = fieldChanged_ || !loading_; });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex&, const QModelIndex& previous) {
+            [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (loading_)
                     return;
-                if (fieldChanged_ && previous.isValid() && !PostField()) {
-                    loading_ = true;
-                    grid_->setCurrentIndex(previous);
-                    loading_ = false;
+                if (fieldChanged_ && previous.isValid()) {
+                    if (!PostField(previous.row())) {
+                        loading_ = true;
+                        grid_->setCurrentIndex(previous);
+                        loading_ = false;
+                        return;
+                    }
+                    // Posting read the table again, which forgot the current row.
+                    SelectRow(current.row());
                     return;
                 }
                 ShowCurrent();
@@ -200,9 +205,8 @@ void TFormMailText::ShowCurrent()
     loading_ = false;
 }
 
-bool TFormMailText::PostField()
+bool TFormMailText::PostField(int row)
 {
-    const int row = CurrentRow();
     if (row < 0)
         return true;
     model_->setData(model_->index(row, model_->fieldIndex(SnippetField)), QString::fromStdString(ControlRtf(*field_)));
@@ -218,7 +222,8 @@ void TFormMailText::Navigate(const QString& command)
 {
     const int row = CurrentRow();
     if (command == "OK") {
-        PostField();
+        if (PostField(row))
+            SelectRow(row);
         return;
     }
     if (command == "Canc.") {
@@ -230,7 +235,7 @@ void TFormMailText::Navigate(const QString& command)
         field_->setFocus();
         return;
     }
-    if (fieldChanged_ && !PostField())
+    if (fieldChanged_ && !PostField(row))
         return;
     if (command == "First") {
         SelectRow(0);
@@ -241,8 +246,11 @@ void TFormMailText::Navigate(const QString& command)
     } else if (command == "Last") {
         SelectRow(model_->rowCount() - 1);
     } else if (command == "New") {
-        const int at = model_->rowCount();
-        if (!model_->insertRow(at) || !model_->submitAll()) {
+        // The number is the table's to give; the new snippet starts empty.
+        QSqlRecord record = model_->record();
+        record.setGenerated("Table Counter", false);
+        record.setValue(SnippetField, QString());
+        if (!model_->insertRecord(-1, record) || !model_->submitAll()) {
             dialogs_.MessageDlg(model_->lastError().text().toStdString(), mtError, mbOK);
             model_->revertAll();
             return;
@@ -264,9 +272,8 @@ void TFormMailText::Navigate(const QString& command)
 
 void TFormMailText::TakeSnippet()
 {
-    if (fieldChanged_ && !PostField())
-        return;
-    if (CurrentRow() < 0)
+    const int row = CurrentRow();
+    if (row < 0 || (fieldChanged_ && !PostField(row)))
         return;
     snippet_ = ControlRtf(*field_);
     accept();

@@ -39,7 +39,8 @@ protected:
 private:
     void OpenTable();
     void ShowCurrent();
-    bool PostField();
+    // The field into the row and the table; false, after showing why, when that fails.
+    bool PostField(int row);
     int CurrentRow() const;
     void SelectRow(int row);
     QWidget* CreateNavigator();
