@@ -31,7 +31,7 @@ void TEditForm::ApplyLanguage(int languageId)
         Status(error.Message());
     }
     if (highlighter_->Enabled())
-        highlighter_->rehighlight();
+        highlighter_->Refresh();
 }
 
 void TEditForm::LanguageChanged(int languageId)
@@ -76,7 +76,7 @@ void TEditForm::ActionSpellExecute()
     spellDialog_->show();
     spellDialog_->Advance();
     if (highlighter_->Enabled())
-        connect(spellDialog_, &QObject::destroyed, highlighter_, &QSyntaxHighlighter::rehighlight);
+        connect(spellDialog_, &QObject::destroyed, highlighter_, [this] { highlighter_->Refresh(); });
 }
 
 QMenu* TEditForm::SpellingSuggestions(int position)

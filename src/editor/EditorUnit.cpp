@@ -1,5 +1,7 @@
 #include "editor/EditorUnit.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -16,6 +18,7 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +30,7 @@
 #include "platform/RegistrySettings.h"
 #include "platform/SpellChecker.h"
 #include "session/TextFormats.h"
+#include "session/TextLinks.h"
 
 namespace {
 
@@ -77,6 +81,7 @@ TEditForm::TEditForm(TAppState& state, TMainWindowPort& window, TDialogs& dialog
     layout->setSpacing(2);
     auto* top = new QHBoxLayout;
     top->addWidget(toolbar_, 1);
+    top->addWidget(btnTextFormat_);
     top->addWidget(btnHtmlDisplay_);
     layout->addLayout(top);
     layout->addWidget(richEditor_, 1);
@@ -96,6 +101,7 @@ TEditForm::TEditForm(TAppState& state, TMainWindowPort& window, TDialogs& dialog
         Action("ActionRedo")->setEnabled(available && ActionsForTextType(state_.Texts.CurrentTextType).Formatting);
     });
     connect(richEditor_->document(), &QTextDocument::modificationChanged, this, &TEditForm::ShowModified);
+    connect(richEditor_->document(), &QTextDocument::contentsChange, this, &TEditForm::DetectLinks);
     connect(richEditor_, &QTextEdit::customContextMenuRequested, this, [this](const QPoint& position) {
         if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
             if (QMenu* menu = SpellingSuggestions(richEditor_->cursorForPosition(position).position()))
@@ -262,10 +268,9 @@ QToolBar* TEditForm::CreateToolbar()
         bar->addAction(Action(name));
     bar->addSeparator();
 
-    btnTextFormat_ = new QToolButton(bar);
+    btnTextFormat_ = new QToolButton(this);
     btnTextFormat_->setObjectName("BtnTextFormat");
     connect(btnTextFormat_, &QToolButton::clicked, Action("ActionSetTextFormat"), &QAction::trigger);
-    bar->addWidget(btnTextFormat_);
     btnHtmlDisplay_ = new QToolButton(this);
     btnHtmlDisplay_->setObjectName("BtnHTMLAnzeige");
     btnHtmlDisplay_->setDefaultAction(Action("ActionHTMLView"));
@@ -409,6 +414,68 @@ void TEditForm::SelectionChanged()
     ShowPositionStatus();
 }
 
+void TEditForm::DetectLinks(int position, int, int added)
+{
+    // A link is complete once a blank or a line break follows it; pasted text has them too.
+    // Long insertions come from loading, which marks the links itself.
+    if (added <= 0 || added > 10000 || linksPending_)
+        return;
+    QTextCursor range(richEditor_->document());
+    range.setPosition(position);
+    range.setPosition(std::min(position + added, richEditor_->document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    const QString inserted = range.selectedText();
+    if (!std::any_of(inserted.begin(), inserted.end(), [](QChar c) { return c.isSpace(); }))
+        return;
+    linksPending_ = true;
+    // Not inside the change itself: the document is still being edited.
+    QTimer::singleShot(0, this, [this, position, added] {
+        linksPending_ = false;
+        QTextDocument& document = *richEditor_->document();
+        const QTextBlock first = document.findBlock(position);
+        const QTextBlock last = document.findBlock(position + added);
+        if (!first.isValid())
+            return;
+        MarkLinks(document, first, last.isValid() ? last : document.lastBlock());
+        UnlinkTypedText(position, added);
+    });
+}
+
+void TEditForm::UnlinkTypedText(int position, int length)
+{
+    // Text typed behind a link takes the link's format; what is no part of a link in the
+    // text loses it again.
+    QTextDocument& document = *richEditor_->document();
+    const int end = std::min(position + length, document.characterCount() - 1);
+    for (QTextBlock block = document.findBlock(position); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const std::vector<TTextLink> links = FindLinks(block.text());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(fragment.position(), position);
+            const int to = std::min(fragment.position() + fragment.length(), end);
+            if (from >= to || !fragment.charFormat().isAnchor())
+                continue;
+            for (int at = from; at < to; ++at) {
+                const int inBlock = at - block.position();
+                const bool inLink = std::any_of(links.begin(), links.end(), [inBlock](const TTextLink& link) {
+                    return inBlock >= link.Start && inBlock < link.Start + link.Length;
+                });
+                if (inLink)
+                    continue;
+                QTextCharFormat plain = fragment.charFormat();
+                plain.setAnchor(false);
+                plain.clearProperty(QTextFormat::AnchorHref);
+                plain.clearProperty(QTextFormat::ForegroundBrush);
+                plain.setFontUnderline(false);
+                QTextCursor cursor(&document);
+                cursor.setPosition(at);
+                cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+                cursor.setCharFormat(plain);
+            }
+        }
+    }
+}
+
 void TEditForm::ShowPositionStatus()
 {
     const QTextCursor cursor = richEditor_->textCursor();
@@ -428,6 +495,7 @@ void TEditForm::UpdateClipboardCommands()
 void TEditForm::SetEditing(bool editing)
 {
     toolbar_->setEnabled(editing);
+    btnTextFormat_->setEnabled(editing);
     if (auto* back = window()->findChild<QAbstractButton*>("BtnBackToSend"))
         back->setEnabled(editing);
 }

@@ -96,6 +96,8 @@ private:
     void ShowModified(bool modified);
     void SetEditing(bool editing);
     void ShowPositionStatus();
+    void DetectLinks(int position, int removed, int added);
+    void UnlinkTypedText(int position, int length);
     void FillLanguages();
     void ApplyLanguage(int languageId);
     void Status(const std::string& text);
@@ -124,4 +126,5 @@ private:
     std::map<std::string, QAction*> actions_;
     // Set while the toolbar follows the selection, so its buttons do not format.
     bool synchronising_ = false;
+    bool linksPending_ = false;
 };

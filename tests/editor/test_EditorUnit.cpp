@@ -304,6 +304,26 @@ TEST_F(EditFormTest, TextLinksOpenByTheLinkRules)
     EXPECT_EQ(opened_, (std::vector<std::string>{"http://www.example.org", "mailto:anna@example.org"}));
 }
 
+TEST_F(EditFormTest, TypedLinkBecomesALinkOnceABlankFollows)
+{
+    TEditForm& form = Form(ttRichText);
+    form.RichEditor().setPlainText("See ");
+    form.RichEditor().moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+    form.RichEditor().textCursor().insertText("http://example.org");
+    QApplication::processEvents();
+    EXPECT_FALSE(form.RichEditor().document()->find("example").charFormat().isAnchor());
+    for (QChar c : QString(" today")) {
+        form.RichEditor().textCursor().insertText(c);
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    const QTextCharFormat link = form.RichEditor().document()->find("example").charFormat();
+    EXPECT_TRUE(link.isAnchor());
+    EXPECT_EQ(link.anchorHref(), "http://example.org");
+    EXPECT_FALSE(form.RichEditor().document()->find("today").charFormat().isAnchor());
+}
+
 TEST_F(EditFormTest, InsertFileTakesTheFileAtTheCaret)
 {
     TEditForm& form = Form(ttRichText);
@@ -366,12 +386,16 @@ TEST_F(EditFormSpellingTest, UnderlineMarksOnlyMisspeltWords)
     TEditForm& form = Form(ttRichText);
     form.RichEditor().setPlainText("Good wrodd here");
     form.Action("ActionSpellMark")->setChecked(true);
+    while (form.Highlighter().Pending())
+        QApplication::processEvents();
     const QList<QTextLayout::FormatRange> formats = form.RichEditor().document()->firstBlock().layout()->formats();
     ASSERT_EQ(formats.size(), 1);
     EXPECT_EQ(formats[0].start, 5);
     EXPECT_EQ(formats[0].length, 5);
     EXPECT_EQ(formats[0].format.underlineStyle(), QTextCharFormat::SpellCheckUnderline);
     form.Action("ActionSpellMark")->setChecked(false);
+    while (form.Highlighter().Pending())
+        QApplication::processEvents();
     EXPECT_TRUE(form.RichEditor().document()->firstBlock().layout()->formats().isEmpty());
 }
 
