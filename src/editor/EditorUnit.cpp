@@ -528,7 +528,9 @@ void TEditForm::showEvent(QShowEvent* event)
 void TEditForm::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (event->spontaneous())
+    // Minimised, or the whole program closing (which asks about the outgoing text itself):
+    // the text stays where it is.
+    if (event->spontaneous() || (window() != this && isVisibleTo(window())))
         return;
     if (htmlViewer_->isVisibleTo(this))
         ActionHTMLViewExecute();

@@ -172,6 +172,23 @@ TEST_F(EditFormTest, AnsweringNoKeepsTheOutgoingText)
     EXPECT_FALSE(state_.Texts.EditorModified);
 }
 
+TEST_F(EditFormTest, ClosingTheWindowAsksNothingButSwitchingViewsDoes)
+{
+    state_.Texts.CurrentTextType = ttPlainText;
+    tables_ = std::make_unique<TMailTables>(dialogs_);
+    QWidget mainWindow;
+    auto* form = new TEditForm(state_, window_, dialogs_, *tables_, host_, &mainWindow);
+    mainWindow.show();
+    form->RichEditor().textCursor().insertText("typed");
+    ASSERT_TRUE(form->RichEditor().document()->isModified());
+    mainWindow.hide();
+    EXPECT_TRUE(dialogs_.Calls().empty());
+    mainWindow.show();
+    dialogs_.Answer(mrNo);
+    form->hide();
+    EXPECT_TRUE(dialogs_.Asked("Apply modifications?"));
+}
+
 TEST_F(EditFormTest, UnchangedTextAsksNothingAndHandsNothingBack)
 {
     TEditForm& form = Form(ttPlainText);
