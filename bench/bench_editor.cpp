@@ -106,7 +106,8 @@ TTyping Type(QTextEdit& editor, int count)
     for (int i = 0; i < count; ++i) {
         const QChar c = QChar::fromLatin1(keys[i % std::strlen(keys)]);
         const auto start = Clock::now();
-        QKeyEvent press(QEvent::KeyPress, c == ' ' ? Qt::Key_Space : Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, c);
+        const int key = c == ' ' ? Qt::Key_Space : Qt::Key_A + (c.unicode() - 'a');
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c);
         QApplication::sendEvent(editor.viewport()->parentWidget(), &press);
         QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, c);
         QApplication::sendEvent(editor.viewport()->parentWidget(), &release);
@@ -202,7 +203,9 @@ int main(int argc, char** argv)
         check.Ignore();
     }
     const double walk = Milliseconds(start) / 1000;
-    std::printf("spelling walk (dialog's engine, fresh speller): %lld words checked, %ld issues, %.2f s, %.0f words/s\n", check.WordsChecked(), issues,
+    std::printf("spelling walk (dialog's engine, fresh speller): %lld words checked, %ld issues, %.2f s, "
+                "%.0f words/s\n",
+                check.WordsChecked(), issues,
                 walk, check.WordsChecked() / walk);
 
     const std::string file = "/tmp/brisko-bench-editor.txt";
@@ -212,7 +215,8 @@ int main(int argc, char** argv)
     if (hunspell < 0)
         std::printf("hunspell -l: not run (install the hunspell package)\n");
     else
-        std::printf("hunspell -l on the same text: %.0f words, %.2f s, %.0f words/s\n", words, hunspell, words / hunspell);
+        std::printf("hunspell -l on the same text: %.0f words, %.2f s, %.0f words/s\n", words, hunspell,
+                    words / hunspell);
     std::remove(file.c_str());
     return 0;
 }

@@ -117,7 +117,8 @@ void TEditForm::IndentExecute(bool increase)
 void TEditForm::BackgroundColourExecute()
 {
     const QColor current = richEditor_->textCursor().charFormat().background().color();
-    const std::optional<unsigned> chosen = dialogs_.ChooseColour(current.isValid() ? current.rgb() & 0xFFFFFF : 0xFFFFFF);
+    const std::optional<unsigned> chosen =
+        dialogs_.ChooseColour(current.isValid() ? current.rgb() & 0xFFFFFF : 0xFFFFFF);
     if (!chosen)
         return;
     QTextCharFormat format;
@@ -136,7 +137,8 @@ void TEditForm::WordWrapExecute()
 void TEditForm::ActionInsFileExecute()
 {
     const int textType = state_.Texts.CurrentTextType;
-    const std::optional<std::string> path = dialogs_.OpenFileName("Insert file", DataRoot(), InsertFileFilter(textType));
+    const std::optional<std::string> path =
+        dialogs_.OpenFileName("Insert file", DataRoot(), InsertFileFilter(textType));
     if (!path)
         return;
     if (textType == ttHtml && !IsHtmlFileName(*path))

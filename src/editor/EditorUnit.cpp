@@ -112,7 +112,8 @@ TEditForm::TEditForm(TAppState& state, TMainWindowPort& window, TDialogs& dialog
     });
     connect(htmlViewer_, &QTextBrowser::customContextMenuRequested, this,
             [this](const QPoint& position) { pmHtml_->exec(htmlViewer_->viewport()->mapToGlobal(position)); });
-    connect(htmlViewer_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { HtmlLinkClicked(url.toString()); });
+    connect(htmlViewer_, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& url) { HtmlLinkClicked(url.toString()); });
     connect(htmlViewer_, qOverload<const QUrl&>(&QTextBrowser::highlighted), this,
             [this](const QUrl& url) { window_.SetStatusPanel(spMessage, url.toString().toStdString()); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TEditForm::UpdateClipboardCommands);
@@ -167,14 +168,14 @@ void TEditForm::CreateActions()
         {"ActionFBold", "&Bold", "B", {}, {}},
         {"ActionFItalic", "&Italic", "I", {}, {}},
         {"ActionFUnderLine", "&Underline", "U", {}, {}},
-        {"ActionFALeft", "&Left justified", "Left", {}, [this] { ActionFAlignExecute(Qt::AlignLeft); }},
-        {"ActionFACenter", "&Center justified", "Center", {}, [this] { ActionFAlignExecute(Qt::AlignHCenter); }},
-        {"ActionFARight", "&Right justified", "Right", {}, [this] { ActionFAlignExecute(Qt::AlignRight); }},
+        {"ActionFALeft", "&Left justified", "L", {}, [this] { ActionFAlignExecute(Qt::AlignLeft); }},
+        {"ActionFACenter", "&Center justified", "C", {}, [this] { ActionFAlignExecute(Qt::AlignHCenter); }},
+        {"ActionFARight", "&Right justified", "R", {}, [this] { ActionFAlignExecute(Qt::AlignRight); }},
         {"ActionFBullets", "&Enumeration", "\xE2\x80\xA2", {}, [this] { ActionFBulletsExecute(); }},
         {"ActionFIndentDec", "Decrease indent", "\xC2\xAB", {}, [this] { IndentExecute(false); }},
         {"ActionFIndentInc", "Increase indent", "\xC2\xBB", {}, [this] { IndentExecute(true); }},
         {"ActionInsFile", "Insert &file", "File", {}, [this] { ActionInsFileExecute(); }},
-        {"ActionInsGraph", "Insert &object", "Picture", {}, [this] { ActionInsGraphExecute(); }},
+        {"ActionInsGraph", "Insert &object", "Pic", {}, [this] { ActionInsGraphExecute(); }},
         {"ActionTextSnippes", "&Text snippet", "Snippet", Qt::Key_F5, [this] { ActionTextSnippesExecute(); }},
         {"ActionSpell", "&Spelling", "ABC", Qt::Key_F7, [this] { ActionSpellExecute(); }},
         {"ActionUserDic", "&User dictionary", "", {}, [this] { ActionUserDicExecute(); }},
@@ -184,8 +185,10 @@ void TEditForm::CreateActions()
         {"ActionClipCut", "C&ut to clipboard", "Cut", QKeySequence::Cut, [this] { richEditor_->cut(); }},
         {"ActionClipCopy", "&Copy to clipboard", "Copy", QKeySequence::Copy, [this] { richEditor_->copy(); }},
         {"ActionClipPaste", "&Past from clipboard", "Paste", QKeySequence::Paste, [this] { richEditor_->paste(); }},
-        {"ActionUndo", "Undo &from undo", "Undo", QKeySequence(Qt::ALT | Qt::Key_Backspace), [this] { richEditor_->undo(); }},
-        {"ActionRedo", "&Undo last undo", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { richEditor_->redo(); }},
+        {"ActionUndo", "Undo &from undo", "\xE2\x86\xB6", QKeySequence(Qt::ALT | Qt::Key_Backspace),
+         [this] { richEditor_->undo(); }},
+        {"ActionRedo", "&Undo last undo", "\xE2\x86\xB7", QKeySequence(Qt::CTRL | Qt::Key_Y),
+         [this] { richEditor_->redo(); }},
         {"ActionClearEdit", "&Remove entire text", "", {}, [this] { richEditor_->clear(); }},
         {"ActionSelectAll", "&Highlight all", "All", {}, [this] { richEditor_->selectAll(); }},
         {"ActionSearch", "Search/replace string", "", Qt::Key_F6, [this] { panelSearch_->ShowBar(); }},
@@ -422,7 +425,8 @@ void TEditForm::DetectLinks(int position, int, int added)
         return;
     QTextCursor range(richEditor_->document());
     range.setPosition(position);
-    range.setPosition(std::min(position + added, richEditor_->document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    const int end = std::min(position + added, richEditor_->document()->characterCount() - 1);
+    range.setPosition(end, QTextCursor::KeepAnchor);
     const QString inserted = range.selectedText();
     if (!std::any_of(inserted.begin(), inserted.end(), [](QChar c) { return c.isSpace(); }))
         return;
@@ -506,9 +510,9 @@ void TEditForm::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     btnTextFormat_->setText(QString::fromStdString(PrepareTextControl(*richEditor_, state_.Texts.CurrentTextType)));
+    // The open mode stays: the outgoing view takes the text back by it when shown again.
     if (state_.OpenMode != omHandOverText)
         return;
-    state_.OpenMode = omNone;
     EnableForTextType();
     richEditor_->setAcceptDrops(true);
     UpdateClipboardCommands();

@@ -52,7 +52,10 @@ TSpellDialog::TSpellDialog(QTextDocument& document, TSpeller& speller, int from,
     connect(ignoreAll, &QPushButton::clicked, this, [this] { check_->IgnoreAll(); Advance(); });
     connect(change, &QPushButton::clicked, this, [this] { check_->Change(changeTo_->text()); Advance(); });
     connect(changeAll, &QPushButton::clicked, this, [this] { check_->ChangeAll(changeTo_->text()); Advance(); });
-    connect(suggestions_, &QListWidget::itemDoubleClicked, this, [this] { check_->Change(changeTo_->text()); Advance(); });
+    connect(suggestions_, &QListWidget::itemDoubleClicked, this, [this] {
+        check_->Change(changeTo_->text());
+        Advance();
+    });
     connect(add, &QPushButton::clicked, this, [this] {
         RunShowingError(dialogs_, [this] { check_->Add(); });
         Advance();

@@ -109,6 +109,7 @@ TEST_F(EditFormTest, PlainTextRoundTripKeepsTheText)
     EXPECT_FALSE(HandoverFileExists(TempHtmlFile())) << "the reader deletes the hand-over file";
     EXPECT_FALSE(form.RichEditor().document()->isModified());
     EXPECT_FALSE(form.RichEditor().acceptRichText());
+    EXPECT_EQ(state_.OpenMode, omHandOverText) << "the outgoing view takes the text back by it";
     Type("\nRegards");
     SaveScreenshot(form, "editor-plain-text");
     dialogs_.Answer(mrYes);
@@ -250,7 +251,8 @@ TEST_F(EditFormTest, PlainTextAlignsTheWholeText)
     form.RichEditor().setTextCursor(cursor);
     form.Action("ActionFACenter")->trigger();
     for (QTextBlock block = form.RichEditor().document()->begin(); block.isValid(); block = block.next())
-        EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << block.text().toStdString();
+        EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter)
+            << block.text().toStdString();
 }
 
 TEST_F(EditFormTest, RichTextAlignsTheParagraphAndIndentsInSteps)

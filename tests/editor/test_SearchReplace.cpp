@@ -61,7 +61,9 @@ TEST_P(ReplaceAllTest, ReplacesEveryHitOnceFromThePosition)
     const TReplaceCase& c = GetParam();
     QTextDocument document;
     document.setPlainText(QString::fromUtf8(c.Text));
-    EXPECT_EQ(ReplaceAll(document, QString::fromUtf8(c.Search), QString::fromUtf8(c.Replace), c.From, c.Options), c.Count);
+    const int count =
+        ReplaceAll(document, QString::fromUtf8(c.Search), QString::fromUtf8(c.Replace), c.From, c.Options);
+    EXPECT_EQ(count, c.Count);
     EXPECT_EQ(document.toPlainText().toStdString(), c.Result);
 }
 
