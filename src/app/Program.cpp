@@ -16,6 +16,7 @@
 #include "app/StartUnit.h"
 #include "app/ToolWinSets.h"
 #include "editor/EditorUnit.h"
+#include "editor/TextMemo.h"
 #include "platform/Folders.h"
 #include "postoffice/POPView.h"
 #include "postoffice/QuarUnit.h"
@@ -122,6 +123,11 @@ void TProgram::WireMainWindow()
     };
     adminHost.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
     adminHost.SearchEML = [this] { OpenSearchEML(); };
+    adminHost.TextSnippets = [this, &form] {
+        TMailTextHost host;
+        host.Reorganize = [this] { ReorganizeTable(mailModule_->Tables(), mtTextSnip, dialogs_); };
+        ExecMailText(mailModule_->Tables(), dialogs_, std::move(host), &form);
+    };
     form.SetView(vmAdmin, new TFormAdmin(state_, form, dialogs_, mailModule_->Tables(), std::move(adminHost)));
 
     TEditorHost editorHost;
