@@ -1,5 +1,6 @@
 // The editor's commands on the text: fonts and styles, alignment, bullets, indents, colours,
 // word wrap, inserting files, pictures and snippets, the HTML display and links.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +13,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextList>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -22,6 +24,7 @@
 #include "mime/msExceptions.h"
 #include "platform/Folders.h"
 #include "session/TextFormats.h"
+#include "session/TextLinks.h"
 
 namespace {
 
@@ -250,5 +253,68 @@ void TEditForm::HtmlLinkClicked(const QString& target)
         // Text from outside may stand in the display: a file or program is named, never run.
         window_.SetStatusPanel(spMessage, target.toStdString());
         break;
+    }
+}
+
+void TEditForm::DetectLinks(int position, int, int added)
+{
+    // A link is complete once a blank or a line break follows it; pasted text has them too.
+    // Long insertions come from loading, which marks the links itself.
+    if (added <= 0 || added > 10000 || linksPending_)
+        return;
+    QTextCursor range(richEditor_->document());
+    range.setPosition(position);
+    const int end = std::min(position + added, richEditor_->document()->characterCount() - 1);
+    range.setPosition(end, QTextCursor::KeepAnchor);
+    const QString inserted = range.selectedText();
+    if (!std::any_of(inserted.begin(), inserted.end(), [](QChar c) { return c.isSpace(); }))
+        return;
+    linksPending_ = true;
+    // Not inside the change itself: the document is still being edited.
+    QTimer::singleShot(0, this, [this, position, added] {
+        linksPending_ = false;
+        QTextDocument& document = *richEditor_->document();
+        const QTextBlock first = document.findBlock(position);
+        const QTextBlock last = document.findBlock(position + added);
+        if (!first.isValid())
+            return;
+        MarkLinks(document, first, last.isValid() ? last : document.lastBlock());
+        UnlinkTypedText(position, added);
+    });
+}
+
+void TEditForm::UnlinkTypedText(int position, int length)
+{
+    // Text typed behind a link takes the link's format; what is no part of a link in the
+    // text loses it again.
+    QTextDocument& document = *richEditor_->document();
+    const int end = std::min(position + length, document.characterCount() - 1);
+    for (QTextBlock block = document.findBlock(position); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const std::vector<TTextLink> links = FindLinks(block.text());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(fragment.position(), position);
+            const int to = std::min(fragment.position() + fragment.length(), end);
+            if (from >= to || !fragment.charFormat().isAnchor())
+                continue;
+            for (int at = from; at < to; ++at) {
+                const int inBlock = at - block.position();
+                const bool inLink = std::any_of(links.begin(), links.end(), [inBlock](const TTextLink& link) {
+                    return inBlock >= link.Start && inBlock < link.Start + link.Length;
+                });
+                if (inLink)
+                    continue;
+                QTextCharFormat plain = fragment.charFormat();
+                plain.setAnchor(false);
+                plain.clearProperty(QTextFormat::AnchorHref);
+                plain.clearProperty(QTextFormat::ForegroundBrush);
+                plain.setFontUnderline(false);
+                QTextCursor cursor(&document);
+                cursor.setPosition(at);
+                cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+                cursor.setCharFormat(plain);
+            }
+        }
     }
 }

@@ -1,7 +1,5 @@
 #include "editor/EditorUnit.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -18,7 +16,6 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,7 +27,6 @@
 #include "platform/RegistrySettings.h"
 #include "platform/SpellChecker.h"
 #include "session/TextFormats.h"
-#include "session/TextLinks.h"
 
 namespace {
 
@@ -415,69 +411,6 @@ void TEditForm::SelectionChanged()
     Action("ActionFALeft")->setChecked(alignment != Qt::AlignHCenter && alignment != Qt::AlignRight);
     synchronising_ = false;
     ShowPositionStatus();
-}
-
-void TEditForm::DetectLinks(int position, int, int added)
-{
-    // A link is complete once a blank or a line break follows it; pasted text has them too.
-    // Long insertions come from loading, which marks the links itself.
-    if (added <= 0 || added > 10000 || linksPending_)
-        return;
-    QTextCursor range(richEditor_->document());
-    range.setPosition(position);
-    const int end = std::min(position + added, richEditor_->document()->characterCount() - 1);
-    range.setPosition(end, QTextCursor::KeepAnchor);
-    const QString inserted = range.selectedText();
-    if (!std::any_of(inserted.begin(), inserted.end(), [](QChar c) { return c.isSpace(); }))
-        return;
-    linksPending_ = true;
-    // Not inside the change itself: the document is still being edited.
-    QTimer::singleShot(0, this, [this, position, added] {
-        linksPending_ = false;
-        QTextDocument& document = *richEditor_->document();
-        const QTextBlock first = document.findBlock(position);
-        const QTextBlock last = document.findBlock(position + added);
-        if (!first.isValid())
-            return;
-        MarkLinks(document, first, last.isValid() ? last : document.lastBlock());
-        UnlinkTypedText(position, added);
-    });
-}
-
-void TEditForm::UnlinkTypedText(int position, int length)
-{
-    // Text typed behind a link takes the link's format; what is no part of a link in the
-    // text loses it again.
-    QTextDocument& document = *richEditor_->document();
-    const int end = std::min(position + length, document.characterCount() - 1);
-    for (QTextBlock block = document.findBlock(position); block.isValid() && block.position() < end;
-         block = block.next()) {
-        const std::vector<TTextLink> links = FindLinks(block.text());
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int from = std::max(fragment.position(), position);
-            const int to = std::min(fragment.position() + fragment.length(), end);
-            if (from >= to || !fragment.charFormat().isAnchor())
-                continue;
-            for (int at = from; at < to; ++at) {
-                const int inBlock = at - block.position();
-                const bool inLink = std::any_of(links.begin(), links.end(), [inBlock](const TTextLink& link) {
-                    return inBlock >= link.Start && inBlock < link.Start + link.Length;
-                });
-                if (inLink)
-                    continue;
-                QTextCharFormat plain = fragment.charFormat();
-                plain.setAnchor(false);
-                plain.clearProperty(QTextFormat::AnchorHref);
-                plain.clearProperty(QTextFormat::ForegroundBrush);
-                plain.setFontUnderline(false);
-                QTextCursor cursor(&document);
-                cursor.setPosition(at);
-                cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
-                cursor.setCharFormat(plain);
-            }
-        }
-    }
 }
 
 void TEditForm::ShowPositionStatus()
