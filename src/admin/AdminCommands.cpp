@@ -55,10 +55,13 @@ void TFormAdmin::CreateActions()
     actFolderMove_->setObjectName("ActionAdmFolderMove");
     connect(actFolderMove_, &QAction::triggered, this, [this] { ActionAdmFolderBackupExecute(true); });
     actMailPath_ = Action("ActionAdmMailPath", "Folder:", {}, &TFormAdmin::ActionAdmMailPathExecute);
-    // The snippet window belongs to the compose editor, which is not there yet.
     actTextSnipes_ = new QAction("&Text\r\nsnippets", this);
     actTextSnipes_->setObjectName("ActionAdmTextSnipes");
-    actTextSnipes_->setEnabled(false);
+    actTextSnipes_->setEnabled(static_cast<bool>(host_.TextSnippets));
+    connect(actTextSnipes_, &QAction::triggered, this, [this] {
+        if (host_.TextSnippets)
+            host_.TextSnippets();
+    });
 }
 
 void TFormAdmin::BindShortcuts()

@@ -35,6 +35,8 @@ struct TAdminHost {
     std::function<int(const std::string& path, const std::string& folder)> ShellOpen;
     std::function<void(int helpContext)> ShowHelp;
     std::function<void()> SearchEML;
+    // Opens the text snippet window for maintenance; without it the command stays off.
+    std::function<void()> TextSnippets;
 };
 
 class TFormAdmin : public QWidget {

@@ -12,10 +12,13 @@
 #include "admin/AdminUnit.h"
 #include "admin/EMLSearch.h"
 #include "app/DFUSets.h"
+#include "app/Reorganization.h"
 #include "app/DialUpManager.h"
 #include "app/ShellOpen.h"
 #include "app/StartUnit.h"
 #include "app/ToolWinSets.h"
+#include "editor/EditorUnit.h"
+#include "editor/TextMemo.h"
 #include "platform/Folders.h"
 #include "postoffice/POPView.h"
 #include "postoffice/QuarUnit.h"
@@ -142,7 +145,19 @@ void TProgram::WireMainWindow()
     };
     adminHost.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
     adminHost.SearchEML = [this] { OpenSearchEML(); };
+    adminHost.TextSnippets = [this, &form] {
+        TMailTextHost host;
+        host.Reorganize = [this] { ReorganizeTable(mailModule_->Tables(), mtTextSnip, dialogs_); };
+        ExecMailText(mailModule_->Tables(), dialogs_, std::move(host), &form);
+    };
     form.SetView(vmAdmin, new TFormAdmin(state_, form, dialogs_, mailModule_->Tables(), std::move(adminHost)));
+
+    TEditorHost editorHost;
+    editorHost.ShowStatus = [this](const std::string& text) { resources_->ShowStatus(text); };
+    editorHost.OpenUrl = [this](const std::string& url) { ShellOpen(dialogs_, url, {}, {}); };
+    editorHost.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+    editorHost.ReorganizeSnippets = [this] { ReorganizeTable(mailModule_->Tables(), mtTextSnip, dialogs_); };
+    form.SetView(vmEdit, new TEditForm(state_, form, dialogs_, mailModule_->Tables(), std::move(editorHost)));
 }
 
 void TProgram::OpenSearchEML()

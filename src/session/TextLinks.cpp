@@ -121,10 +121,16 @@ std::vector<TTextLink> FindLinks(QStringView text)
 
 void MarkLinks(QTextDocument& document)
 {
+    MarkLinks(document, document.begin(), document.lastBlock());
+}
+
+void MarkLinks(QTextDocument& document, const QTextBlock& first, const QTextBlock& last)
+{
     // One edit for all links: the layout follows once, not after every link.
     QTextCursor edit(&document);
     edit.beginEditBlock();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const int end = last.blockNumber();
+    for (QTextBlock block = first; block.isValid() && block.blockNumber() <= end; block = block.next()) {
         const QString text = block.text();
         for (const TTextLink& link : FindLinks(text)) {
             QTextCursor cursor(&document);

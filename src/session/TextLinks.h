@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+class QTextBlock;
 class QTextDocument;
 
 struct TTextLink {
@@ -21,3 +22,5 @@ std::vector<TTextLink> FindLinks(QStringView text);
 
 // Marks every link of the document that is not an anchor yet: anchor, blue, underlined.
 void MarkLinks(QTextDocument& document);
+// The same for the paragraphs from `first` to `last`.
+void MarkLinks(QTextDocument& document, const QTextBlock& first, const QTextBlock& last);

@@ -249,6 +249,18 @@ TEST_F(AdminViewTest, CriteriaGridsEditTheTables)
     ASSERT_TRUE(WaitFor([&] { return inkl.model()->rowCount() == before + 1; }));
 }
 
+TEST_F(AdminViewTest, TextSnippetsCommandOpensWhatTheProgramGives)
+{
+    int opened = 0;
+    TAdminHost host;
+    host.TextSnippets = [&opened] { ++opened; };
+    TFormAdmin withSnippets(state, window, dialogs, tables, host);
+    QAction* command = withSnippets.findChild<QAction*>("ActionAdmTextSnipes");
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    EXPECT_EQ(opened, 1);
+}
+
 TEST_F(AdminViewTest, SplitterPositionsAreKeptUnderAdminSP)
 {
     auto& splitter = *Find<QSplitter>("AdminSP");
