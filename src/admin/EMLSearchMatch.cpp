@@ -78,8 +78,8 @@ __attribute__((target("avx2"))) bool Blocks32(const TBlockFilter& filter, std::s
         Prefetch(at1 + block);
         const __m256i bytes1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at1 + block)), fold1);
         const __m256i bytes2 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at2 + block)), fold2);
-        auto candidates = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(bytes1, byte1), _mm256_cmpeq_epi8(bytes2, byte2))));
+        const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(bytes1, byte1), _mm256_cmpeq_epi8(bytes2, byte2));
+        auto candidates = static_cast<unsigned>(_mm256_movemask_epi8(both));
         for (; candidates != 0; candidates &= candidates - 1)
             if (verify(block + static_cast<unsigned>(__builtin_ctz(candidates))))
                 return true;
@@ -104,8 +104,8 @@ bool Blocks16(const TBlockFilter& filter, std::size_t& pos, Verify verify)
         Prefetch(at1 + block);
         const __m128i bytes1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at1 + block)), fold1);
         const __m128i bytes2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at2 + block)), fold2);
-        auto candidates =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(bytes1, byte1), _mm_cmpeq_epi8(bytes2, byte2))));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(bytes1, byte1), _mm_cmpeq_epi8(bytes2, byte2));
+        auto candidates = static_cast<unsigned>(_mm_movemask_epi8(both));
         for (; candidates != 0; candidates &= candidates - 1)
             if (verify(block + static_cast<unsigned>(__builtin_ctz(candidates))))
                 return true;
