@@ -21,9 +21,6 @@
 #include "net/msWinsock.h"
 
 namespace {
-// Bytes a receive may take at once into the session's buffer.
-constexpr std::size_t kReadAhead = 1 << 18;
-
 // The socket under the session. OpenSSL's own socket BIO writes with write(), which raises
 // SIGPIPE on a connection the server has reset; send() with MSG_NOSIGNAL reports it instead.
 int Handle(BIO* bio) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))); }
@@ -185,11 +182,12 @@ TmsTls::TmsTls(int handle, std::string_view hostName, std::string_view trustedFi
         SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
         SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         SSL_CTX_clear_mode(context_, SSL_MODE_AUTO_RETRY);
-        // Each receive takes all the records the socket holds, not one record header and then
-        // its body: servers send records of a few KB, and a message of some MB came in tens of
-        // thousands of receives. What is read ahead shows in Pending.
+        // Each receive takes the records the socket holds up to the session's buffer, not one
+        // record header and then its body: servers send records of a few KB, and a message of
+        // some MB came in tens of thousands of receives. The buffer stays at its default size
+        // of one whole record: OpenSSL moves what is left in it to its front for every record.
+        // What is read ahead shows in Pending.
         SSL_CTX_set_read_ahead(context_, 1);
-        SSL_CTX_set_default_read_buffer_len(context_, kReadAhead);
         ssl_ = SSL_new(context_);
         ready = ssl_ != nullptr;
     }
