@@ -186,6 +186,7 @@ int Collect(int argc, char** argv)
     TBlockProbe probe;
     probe.Start();
     const Clock::time_point start = Clock::now();
+    const double work = ProcessSeconds();
     bool completed = false;
     try {
         completed = flow.CollectAll();
@@ -193,11 +194,13 @@ int Collect(int argc, char** argv)
         std::cerr << "bench_receive: " << error.ClassName() << ": " << error.Message() << '\n';
     }
     const double total = Seconds(Clock::now() - start);
+    const double processor = ProcessSeconds() - work;
     const double block = probe.Stop();
     const int filed = flow.RetrievedCount();
     std::cout << "collect_messages " << filed << '\n'
               << "collect_bytes " << FolderBytes(session.Store.IncomingList) << '\n'
               << "collect_seconds " << total << '\n'
+              << "collect_processor_seconds " << processor << '\n'
               << "collect_msg_per_s " << filed / total << '\n'
               << "collect_max_block_ms " << block * 1000 << '\n'
               << "collect_list_rows " << flow.Rows.size() << '\n';

@@ -3,7 +3,8 @@
 # "Collect all eMail" of the 1,000 generated messages from a private Dovecot over plain POP3
 # beside the same over POP3S (bench_receive collect), and the time and processor time of one
 # whole POP3 session (connect, greeting, login, QUIT) plain and over POP3S, whose difference is
-# the handshake (bench_receive sessions).
+# the handshake (bench_receive sessions). The processor time of the client and of Dovecot per
+# collect tell apart whose work TLS adds, as both share the same processors.
 # Needs the Debian packages dovecot-pop3d, openssl and hyperfine and the generator in
 # ../shared/tools (or $BRISKO_TOOLS). Data goes to $BRISKO_BENCH_DIR (/tmp/brisko-bench), the
 # Release build with BRISKO_BENCH=ON to $BRISKO_BUILD (build/release); $BRISKO_BENCH_RUNS timed
@@ -82,13 +83,20 @@ hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$results/col
   -n "Collect all eMail, POP3" "$plain" \
   -n "Collect all eMail, POP3S" "$secure" |
   grep -E 'Benchmark|Time|±|faster'
+# Dovecot's processor time per collect: its session processes (pop3-login, which runs the
+# TLS, and pop3) are children of its master, which adds their time when they end.
+server_ticks() { awk '{print $16 + $17}' "/proc/$dovecot_pid/stat"; }
 for ((run = 1; run <= runs; run++)); do
   for kind in plain tls; do
     rm -rf -- "$plain_home" "$tls_home"
     command=$plain
     [[ $kind == tls ]] && command=$secure
+    before=$(server_ticks)
     $command >"$results/collect_${kind}_$run.txt" 2>"$results/collect_${kind}_$run.err" ||
       { cat "$results/collect_${kind}_$run.err" >&2; echo "bench_tls: $kind collect failed" >&2; exit 1; }
+    sleep 0.3  # until the master has reaped the session's processes
+    echo "server_processor_seconds $(awk -v t="$(($(server_ticks) - before))" -v hz="$(getconf CLK_TCK)" \
+      'BEGIN {print t / hz}')" >>"$results/collect_${kind}_$run.txt"
   done
 done
 # The last POP3S run's Postoffice must hold the corpus byte for byte.
@@ -120,9 +128,14 @@ read -r plain_wall tls_wall <<<"$walls"
 plain_s=$(for f in "$results"/collect_plain_*.txt; do figure collect_seconds "$f"; done | median)
 tls_s=$(for f in "$results"/collect_tls_*.txt; do figure collect_seconds "$f"; done | median)
 tls_block=$(for f in "$results"/collect_tls_*.txt; do figure collect_max_block_ms "$f"; done | sort -g | tail -n 1)
+plain_cpu=$(for f in "$results"/collect_plain_*.txt; do figure collect_processor_seconds "$f"; done | median)
+tls_cpu=$(for f in "$results"/collect_tls_*.txt; do figure collect_processor_seconds "$f"; done | median)
+plain_server=$(for f in "$results"/collect_plain_*.txt; do figure server_processor_seconds "$f"; done | median)
+tls_server=$(for f in "$results"/collect_tls_*.txt; do figure server_processor_seconds "$f"; done | median)
 echo
 echo "medians of $runs runs; load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v pw="$plain_wall" -v tw="$tls_wall" -v ps="$plain_s" -v ts="$tls_s" -v tb="$tls_block" -v count="$count" \
+    -v pc="$plain_cpu" -v tc="$tls_cpu" -v psv="$plain_server" -v tsv="$tls_server" \
     -v sp="$(figure session_ms "$results/sessions_plain.txt")" \
     -v spc="$(figure session_processor_ms "$results/sessions_plain.txt")" \
     -v st="$(figure session_ms "$results/sessions_tls.txt")" \
@@ -134,6 +147,10 @@ awk -v pw="$plain_wall" -v tw="$tls_wall" -v ps="$plain_s" -v ts="$tls_s" -v tb=
   printf "%-58s %8.3f s\n", "  POP3 collect inside the process", ps
   printf "%-58s %8.3f s\n", "  POP3S collect inside the process", ts
   printf "%-58s %7.1f ms\n", "  longest event-loop block over POP3S (worst run)", tb
+  printf "%-58s %8.3f s\n", "  client processor time of the POP3 collect", pc
+  printf "%-58s %8.3f s\n", "  client processor time of the POP3S collect", tc
+  printf "%-58s %8.3f s\n", "  Dovecot processor time of the POP3 collect", psv
+  printf "%-58s %8.3f s\n", "  Dovecot processor time of the POP3S collect", tsv
   printf "%-58s %7.2f ms\n", "one POP3 session (connect, login, QUIT), wall", sp
   printf "%-58s %7.2f ms\n", "  processor time of the client", spc
   printf "%-58s %7.2f ms\n", "one POP3S session, wall", st

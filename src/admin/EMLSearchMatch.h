@@ -19,13 +19,18 @@ class TByteSearcher {
 public:
     TByteSearcher(std::string needle, bool caseSensitive);
     bool Contains(std::string_view haystack) const;
+    std::size_t Size() const { return needle_.size(); }
 
 private:
-    // Whether the needle stands at `pos`, letters folded.
+    // Whether the needle stands at `text`, letters folded.
     bool FoldedAt(const unsigned char* text) const;
 
     std::string needle_;
     bool caseSensitive_;
+    // Offsets of the two bytes of the folded needle least frequent in mail (the same offset
+    // for a needle of one byte).
+    std::size_t rare1_ = 0;
+    std::size_t rare2_ = 0;
 };
 
 class TSearchMatcher {
@@ -36,6 +41,10 @@ public:
     // The stored bytes of one message file.
     bool Matches(std::string_view fileBytes) const;
     bool MatchesRaw(std::string_view fileBytes) const { return raw_.Contains(fileBytes); }
+    // Whether only the stored bytes are searched, so a file can be read in pieces.
+    bool RawOnly() const { return !options_.Decoded; }
+    // How many bytes at the end of a piece a match may begin in and run into the next.
+    std::size_t RawOverlap() const { return raw_.Size() == 0 ? 0 : raw_.Size() - 1; }
     // Whether decoding could find what the raw bytes do not hold; false lets a file pass
     // without being decoded.
     bool NeedsDecoding(std::string_view fileBytes) const;

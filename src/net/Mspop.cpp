@@ -236,7 +236,7 @@ void TmsPOPClient::CheckNothingUnasked()
     if (handle_ < 0)
         return;
     pollfd entry{handle_, POLLIN, 0};
-    if (!HasUnreadInput() && ::poll(&entry, 1, 0) > 0) {
+    if (!HasUnreadInput() && (SessionHoldsInput() || ::poll(&entry, 1, 0) > 0)) {
         try {
             ReceiveSome();
         } catch (...) {

@@ -120,6 +120,8 @@ protected:
     long Receive(char* buffer, std::size_t size);
     long Transmit(const char* bytes, std::size_t count);
     short WaitEvents(short events) const;
+    // Whether the TLS session holds received bytes not yet read, which a poll does not see.
+    bool SessionHoldsInput() const;
 
     int waiting_ = 0;
     bool connectedFlag_ = false;

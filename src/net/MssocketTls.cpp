@@ -37,6 +37,8 @@ short TmsSocket::WaitEvents(short events) const
     return events;
 }
 
+bool TmsSocket::SessionHoldsInput() const { return tls_ && tls_->Pending(); }
+
 void TmsSocket::StartTlsSession(std::string_view hostName, std::string_view trustedFingerprint)
 {
     RequireHandle();

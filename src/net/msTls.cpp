@@ -182,6 +182,12 @@ TmsTls::TmsTls(int handle, std::string_view hostName, std::string_view trustedFi
         SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
         SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         SSL_CTX_clear_mode(context_, SSL_MODE_AUTO_RETRY);
+        // Each receive takes the records the socket holds up to the session's buffer, not one
+        // record header and then its body: servers send records of a few KB, and a message of
+        // some MB came in tens of thousands of receives. The buffer stays at its default size
+        // of one whole record: OpenSSL moves what is left in it to its front for every record.
+        // What is read ahead shows in Pending.
+        SSL_CTX_set_read_ahead(context_, 1);
         ssl_ = SSL_new(context_);
         ready = ssl_ != nullptr;
     }
@@ -339,6 +345,8 @@ long TmsTls::Write(const char* bytes, std::size_t size)
         TmsWinsock::RaiseSocketError(10054);
     return -1;
 }
+
+bool TmsTls::Pending() const { return established_ && SSL_has_pending(ssl_) == 1; }
 
 std::string TmsTls::Protocol() const { return SSL_get_version(ssl_); }
 

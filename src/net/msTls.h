@@ -45,6 +45,9 @@ public:
     // Bytes written (> 0), -1 when the session must wait first.
     long Write(const char* bytes, std::size_t size);
     bool Established() const { return established_; }
+    // Whether bytes received from the socket wait inside the session, unread: a poll of the
+    // socket does not see them.
+    bool Pending() const;
     // What the last call that returned -1 waits for.
     TmsTlsWant Want() const { return want_; }
 

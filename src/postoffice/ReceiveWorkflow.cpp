@@ -109,13 +109,7 @@ void TReceiveWorkflow::SetModes(const std::vector<int>& rows, int mode)
 void TReceiveWorkflow::Login()
 {
     loggedIn_ = false;
-    try {
-        mail_.POPClient.Login();
-    } catch (const EmsError& error) {
-        if (!AskToTrustCertificate(dialogs_, state_, mail_.POPClient, TTrustedServer::Pop3, error.Message()))
-            throw;
-        mail_.POPClient.Login();
-    }
+    OpenAskingTrust(dialogs_, state_, mail_.POPClient, TTrustedServer::Pop3, [this] { mail_.POPClient.Login(); });
     loggedIn_ = true;
 }
 

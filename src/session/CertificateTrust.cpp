@@ -1,5 +1,6 @@
 #include "session/CertificateTrust.h"
 
+#include "mime/msExceptions.h"
 #include "platform/ConnectionSets.h"
 
 std::string CertificateQuestionText(const TmsClientSocket& client, const std::string& failure)
@@ -25,4 +26,16 @@ bool AskToTrustCertificate(TDialogs& dialogs, TAppState& state, TmsClientSocket&
                             fingerprint);
     client.SetTrustedFingerprint(fingerprint);
     return true;
+}
+
+void OpenAskingTrust(TDialogs& dialogs, TAppState& state, TmsClientSocket& client, TTrustedServer server,
+                     const std::function<void()>& open)
+{
+    try {
+        open();
+    } catch (const EmsError& error) {
+        if (!AskToTrustCertificate(dialogs, state, client, server, error.Message()))
+            throw;
+        open();
+    }
 }

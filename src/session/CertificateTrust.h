@@ -3,6 +3,7 @@
 // the active connection set. A different certificate later fails and asks again.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "net/Mssocket.h"
@@ -19,3 +20,8 @@ std::string CertificateQuestionText(const TmsClientSocket& client, const std::st
 // more. False when the failure was another one or the user said No.
 bool AskToTrustCertificate(TDialogs& dialogs, TAppState& state, TmsClientSocket& client, TTrustedServer server,
                            const std::string& failure);
+
+// Runs `open`, a connect or login of `client`; when it fails on a certificate that the user
+// then trusts, runs it once more. Every other failure, and a No, raise as they came.
+void OpenAskingTrust(TDialogs& dialogs, TAppState& state, TmsClientSocket& client, TTrustedServer server,
+                     const std::function<void()>& open);

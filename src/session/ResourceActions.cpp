@@ -10,6 +10,7 @@
 
 #include "mime/msExceptions.h"
 #include "platform/Folders.h"
+#include "session/CertificateTrust.h"
 #include "session/MailUnit.h"
 
 namespace {
@@ -90,10 +91,13 @@ void TResources::ActionSockConnect()
     // A connection opened now would replace the one a running command reads from.
     if (CancelRunning() || onLineDetect_.Online())
         return;
-    if (window_.CurrentView() == vmSend)
-        mail_.SMTPClient.Connect();
-    else
-        mail_.POPClient.Connect();
+    if (window_.CurrentView() == vmSend) {
+        TmsSMTPClient& smtp = mail_.SMTPClient;
+        OpenAskingTrust(dialogs_, state_, smtp, TTrustedServer::Smtp, [&smtp] { smtp.Connect(); });
+    } else {
+        TmsPOPClient& pop = mail_.POPClient;
+        OpenAskingTrust(dialogs_, state_, pop, TTrustedServer::Pop3, [&pop] { pop.Connect(); });
+    }
 }
 
 void TResources::EndMailSessions()
@@ -216,7 +220,7 @@ bool TResources::DialAndLogin()
     else
         dialUp_->GetConnections();
     if (RasConnected && !mail_.POPClient.Connected())
-        mail_.POPClient.Login();
+        OpenAskingTrust(dialogs_, state_, mail_.POPClient, TTrustedServer::Pop3, [this] { mail_.POPClient.Login(); });
     return result == 0;
 }
 

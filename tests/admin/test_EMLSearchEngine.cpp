@@ -95,6 +95,18 @@ TEST_F(EngineTest, CancelEndsTheWalk)
     EXPECT_EQ(found, 1);
 }
 
+// A large message is mapped, not read: the needle in its last bytes, right at the end of the
+// mapping's last page, is found without reading past it.
+TEST_F(EngineTest, FindsTheLastBytesOfAMappedFile)
+{
+    const std::string needle = "Xylophone-Quasar";
+    Write("eMails/Big/big.eml", std::string((1 << 20) - needle.size(), 'x') + needle);
+    for (bool caseSensitive : {false, true})
+        EXPECT_EQ(Search(needle, caseSensitive), std::vector<std::string>({"eMails/Big/big.eml"})) << caseSensitive;
+    EXPECT_EQ(Search("xylophone-quasar"), std::vector<std::string>({"eMails/Big/big.eml"}));
+    EXPECT_TRUE(Search("xylophone-quasars").empty());
+}
+
 TEST(SearchRow, SplitsAroundANameWithSemicolons)
 {
     const TSearchHit hit = SplitSearchRow("eMails/Postoffice/;a;b.eml;1234;1/2/26 10:00:00");

@@ -1,7 +1,9 @@
 // Whether a message's bytes hold the search string: the stored bytes with the letter case
 // rule, and the decoded text of header words and text parts in their transfer encodings and
 // charsets, while attachments that are not text stay undecoded.
+#include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,90 @@ TEST(ByteSearcher, FindsAtEveryPositionWithEitherCase)
     EXPECT_FALSE(TByteSearcher("`", false).Contains(symbols));
     EXPECT_FALSE(TByteSearcher("{{", false).Contains(std::string(40, '[')));
     EXPECT_FALSE(TByteSearcher("\xE1", false).Contains(std::string(40, '\xC1')));
+}
+
+struct ByteCase {
+    const char* Name;
+    std::string Text;
+    std::string Needle;
+    bool CaseSensitive;
+    bool Expected;
+};
+
+void PrintTo(const ByteCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+// Filler of a given length with no letter of any needle below.
+std::string Dots(std::size_t count)
+{
+    return std::string(count, '.');
+}
+
+std::vector<ByteCase> ByteCases()
+{
+    return {
+        {"OneByteFirst", "X" + Dots(70), "x", false, true},
+        {"OneByteLast", Dots(70) + "X", "x", false, true},
+        {"OneByteAlone", "X", "x", false, true},
+        {"OneByteAbsent", Dots(70) + "Y", "x", false, false},
+        {"TwoBytesAcrossABlockEdge", Dots(31) + "Qz" + Dots(31), "qZ", false, true},
+        {"TwoBytesLastOfThirtyThree", Dots(31) + "qZ", "QZ", false, true},
+        {"TwoBytesSplitByTheEnd", Dots(64) + "q", "qz", false, false},
+        {"NeedleIsTheWholeText", "Kilimanjaro", "KILIMANJARO", false, true},
+        {"NeedleLongerThanText", "Kilimanjar", "kilimanjaro", false, false},
+        {"LastOfAFullBlockOf32", Dots(21) + "KILIMANJARO", "kilimanjaro", false, true},
+        {"LastOfABlockOf16", Dots(37) + "KILIMANJARO", "kilimanjaro", false, true},
+        {"LastInTheTail", Dots(53) + "KILIMANJARO", "kilimanjaro", false, true},
+        // The two rarest bytes in place, another byte wrong: only the whole needle matches.
+        {"RareBytesInPlaceRestWrong", Dots(40) + "eeeqzeeX" + Dots(40), "eeeqzeee", false, false},
+        {"RareBytesInPlaceRestRight", Dots(40) + "EEEQZEEE" + Dots(40), "eeeqzeee", false, true},
+        {"RepeatedLetter", Dots(40) + "aaAaA" + Dots(40), "AAAAA", false, true},
+        // Bytes above 127 are never letters: Latin-1 "Ä" is not "ä", a UTF-8 lead byte not its
+        // neighbour with bit 5 set, while the ASCII letters around them still fold.
+        {"Latin1UmlautNotFolded", Dots(40) + "\xC4" + Dots(40), "\xE4", false, false},
+        {"Latin1UmlautItself", Dots(40) + "\xE4" + Dots(40), "\xE4", false, true},
+        {"LettersAroundLatin1Fold", Dots(40) + "M\xFCLLER" + Dots(40), "m\xFCller", false, true},
+        {"Utf8LeadByteNotFolded", Dots(40) + "\xC3\x9C" + Dots(40), "\xE3\x9C", false, false},
+        {"NulBytes", std::string(40, '\0') + "Ab" + std::string(40, '\0'), std::string("\0aB", 3), false, true},
+        {"CaseSensitiveAtTheEnd", Dots(70) + "Qz", "Qz", true, true},
+        {"CaseSensitiveOtherCase", Dots(70) + "Qz", "qz", true, false},
+    };
+}
+
+// A heap copy of the exact size, so that a read past either end trips the sanitizer.
+bool ContainsExactly(const std::string& text, const std::string& needle, bool caseSensitive)
+{
+    const auto copy = std::make_unique<char[]>(text.size());
+    std::copy(text.begin(), text.end(), copy.get());
+    return TByteSearcher(needle, caseSensitive).Contains(std::string_view(copy.get(), text.size()));
+}
+
+class ByteSearchTest : public testing::TestWithParam<ByteCase> {};
+
+TEST_P(ByteSearchTest, Contains)
+{
+    const ByteCase& c = GetParam();
+    EXPECT_EQ(ContainsExactly(c.Text, c.Needle, c.CaseSensitive), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, ByteSearchTest, testing::ValuesIn(ByteCases()),
+                         [](const testing::TestParamInfo<ByteCase>& info) { return info.param.Name; });
+
+// Every text length against needles whose rarest bytes sit first, last or inside: each block
+// width and the tail meet the text's end in every way, and no byte past it is read.
+TEST(ByteSearcher, ReadsNothingPastTheEnd)
+{
+    for (const std::string needle : {"q", "qz", "Zq", "xylophone-quasar", "eeeqeee", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaq"})
+        for (std::size_t length = needle.size(); length <= 100; ++length) {
+            std::string upper = needle;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const std::string text = Dots(length - needle.size()) + upper;
+            EXPECT_TRUE(ContainsExactly(text, needle, false)) << needle << " " << length;
+            EXPECT_FALSE(ContainsExactly(text.substr(0, length - 1) + "#", needle, false)) << needle << " " << length;
+        }
 }
 
 TEST(HtmlSearchText, KeepsTheTextOnly)
