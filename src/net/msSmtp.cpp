@@ -3,6 +3,8 @@
 // writer's bytes.
 #include "net/msSmtp.h"
 
+#include <memory>
+
 #include "mime/msExceptions.h"
 #include "net/msWinsock.h"
 
@@ -77,10 +79,16 @@ void TmsSMTPClient::SendMessage()
         for (std::size_t i = 0; i < list->Count(); ++i)
             CheckCommandText("The recipient address " + list->Items(i).Address(), list->Items(i).Address());
 
-    TmsTempFileStream text;
+    std::unique_ptr<TmsStream> written;
+    if (preparedText_.empty())
+        written = std::make_unique<TmsTempFileStream>();
+    else
+        written = std::make_unique<TmsMemoryStream>(preparedText_);
+    TmsStream& text = *written;
     if (OnPreparing)
         OnPreparing(*this);
-    mailMessage_->SaveToStream(text);
+    if (preparedText_.empty())
+        mailMessage_->SaveToStream(text);
     if (OnSending)
         OnSending(*this);
     rejected_ = 0;
@@ -112,6 +120,12 @@ void TmsSMTPClient::SendMessage()
         throw EmsServerError(lastReply_);
     if (OnSent)
         OnSent(*this);
+}
+
+void TmsSMTPClient::Reset()
+{
+    if (Command("RSET") != 250)
+        throw EmsServerError(lastReply_);
 }
 
 void TmsSMTPClient::Quit()

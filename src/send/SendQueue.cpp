@@ -1,0 +1,428 @@
+#include "send/SendQueue.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "mime/msExceptions.h"
+#include "platform/Folders.h"
+#include "postoffice/MailFileWriter.h"
+#include "send/OutgoingMessage.h"
+#include "session/CertificateTrust.h"
+#include "session/ResourceUnit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The hourglass and the disabled send command for as long as a command runs, whatever
+// way it ends.
+class TBusy {
+public:
+    TBusy(TMainWindowPort& window, TSendFormPort* form) : window_(window), form_(form)
+    {
+        window_.SetBusyCursor(true);
+        if (form_)
+            form_->SetSendEnabled(false);
+    }
+    ~TBusy()
+    {
+        if (form_)
+            form_->SetSendEnabled(true);
+        window_.SetBusyCursor(false);
+    }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+private:
+    TMainWindowPort& window_;
+    TSendFormPort* form_;
+};
+
+bool HasContent(const TOutgoingFields& fields)
+{
+    return fields.BodyHasText() || !fields.To.empty() || !fields.Cc.empty() || !fields.Bcc.empty() ||
+           !fields.Attachments.empty() || !fields.Subject.empty();
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code error;
+    fs::remove(path, error);
+}
+
+}  // namespace
+
+TSendQueue::TSendQueue(TAppState& state, TMailModule& mail, TMailStore& store, TMainWindowPort& window,
+                       TDialogs& dialogs, TSendFormPort& form)
+    : state_(state), mail_(mail), store_(store), window_(window), dialogs_(dialogs), form_(form)
+{
+}
+
+void TSendQueue::RowsChanged()
+{
+    if (OnRowsChanged)
+        OnRowsChanged();
+}
+
+void TSendQueue::ReloadQueue()
+{
+    rows_.clear();
+    store_.ListOutgoing();
+    TmsMessage message;
+    for (const std::string& path : store_.OutgoingList) {
+        TQueueRow row;
+        row.Path = path;
+        message.Clear();
+        try {
+            message.LoadFromFile(path);
+            if (message.Recipients().Count() > 0)
+                row.Caption = message.Recipients().Items(0).Name();
+            row.Subject = message.Subject();
+        } catch (const Exception& error) {
+            // The row stays, so the file can still be deleted from the list.
+            row.Subject = error.Message();
+        }
+        rows_.push_back(std::move(row));
+    }
+    RowsChanged();
+}
+
+std::string TSendQueue::StoreForm()
+{
+    ComposeMessage(form_.Fields(), state_.Client, mail_.MessageMail, mail_.TotalBytes);
+    const std::string path = WriteNewMailFile(PostofficeFolder(), "S", MessageText(mail_.MessageMail), Clock());
+    // The message now has a file of its own: the one it was reopened from has done its part.
+    if (!formFile_.empty() && formFile_ != path)
+        RemoveFile(formFile_);
+    formFile_.clear();
+    form_.ClearForm();
+    ReloadQueue();
+    return path;
+}
+
+void TSendQueue::OfferToStoreForm()
+{
+    // A form loaded from a queue file has that file; only a message of its own could be lost.
+    if (!HasContent(form_.Fields()) || !formFile_.empty())
+        return;
+    if (dialogs_.MessageDlg(SaveOpenQuestion, mtConfirmation, mbYesNo) == mrYes)
+        StoreForm();
+}
+
+TMultiMailChoice TSendQueue::SendFromForm(const std::function<TMultiMailChoice()>& askMethod)
+{
+    if (mail_.SMTPClient.Host().empty())
+        return mmNone;
+    if (form_.Fields().To.size() < 2) {
+        SendCurrent(false);
+        return mmMemo;
+    }
+    const TMultiMailChoice choice = askMethod ? askMethod() : mmNone;
+    if (choice == mmMemo)
+        SendCurrent(false);
+    return choice;
+}
+
+void TSendQueue::OpenSmtpSession()
+{
+    try {
+        mail_.SMTPClient.Open();
+    } catch (const EmsError& error) {
+        if (!mail_.SMTPClient.CertificateRefused() ||
+            !AskToTrustCertificate(dialogs_, state_, mail_.SMTPClient, TTrustedServer::Smtp, error.Message()))
+            throw;
+        mail_.SMTPClient.Open();
+    }
+}
+
+void TSendQueue::SendOverOwnSession()
+{
+    mail_.SendConnection(true);
+    if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
+        mail_.POPClient.Login();
+    try {
+        mail_.SMTPClient.Send();
+    } catch (const EmsError& error) {
+        if (!mail_.SMTPClient.CertificateRefused() ||
+            !AskToTrustCertificate(dialogs_, state_, mail_.SMTPClient, TTrustedServer::Smtp, error.Message()))
+            throw;
+        mail_.SMTPClient.Send();
+    }
+}
+
+void TSendQueue::FileSent(const std::string& text, std::time_t now)
+{
+    try {
+        WriteNewMailFile(SentFolder(), "S", text, now);
+    } catch (const Exception& error) {
+        // The server has the message; only the copy is missing, and the user must know that.
+        mail_.ShowStatus(error.Message());
+        window_.SetStatusPanel(spMessage, error.Message());
+    }
+}
+
+bool TSendQueue::SendCurrent(bool batch)
+{
+    state_.MessageSent = false;
+    mail_.BytesDone = 0;
+    mail_.TotalBytes = 1000;
+    ComposeMessage(form_.Fields(), state_.Client, mail_.MessageMail, mail_.TotalBytes);
+
+    bool listCheck = false;
+    bool sent = false;
+    {
+        TBusy busy(window_, &form_);
+        TWaitTimer& wait = window_.TimerWaitSingle();
+        wait.SetEnabled(true);
+        const std::time_t now = Clock();
+        std::string text;
+        try {
+            StampForSending(mail_.MessageMail, now);
+            text = MessageText(mail_.MessageMail);
+            mail_.SMTPClient.SetPreparedText(text);
+            try {
+                if (batch)
+                    mail_.SMTPClient.SendMessage();
+                else
+                    SendOverOwnSession();
+            } catch (const EmsServerError& refusal) {
+                // The server said no to this message: a failed send, not a broken session.
+                mail_.ShowStatus(refusal.Message());
+                if (batch && mail_.SMTPClient.Connected())
+                    mail_.SMTPClient.Reset();
+            }
+            mail_.SMTPClient.SetPreparedText({});
+            while (!state_.MessageSent && wait.Enabled())
+                PumpEventsFor(20);
+        } catch (const EMessageError&) {
+            mail_.SMTPClient.SetPreparedText({});
+            wait.SetEnabled(false);
+            dialogs_.MessageDlg(InsufficientSenderText, mtError, mbCancel);
+            if (mail_.POPClient.Connected())
+                mail_.POPClient.Quit();
+            if (mail_.SMTPClient.Connected())
+                mail_.SMTPClient.Quit();
+            return false;
+        } catch (...) {
+            mail_.SMTPClient.SetPreparedText({});
+            wait.SetEnabled(false);
+            throw;
+        }
+        wait.SetEnabled(false);
+        dialogs_.Beep();
+        sent = state_.MessageSent;
+        if (sent) {
+            FileSent(text, now);
+            mail_.ShowStatus(SendSucceededText);
+            window_.SetProgress(0);
+            // The queue file the message came from has done its part.
+            if (!formFile_.empty())
+                RemoveFile(formFile_);
+            formFile_.clear();
+            form_.ClearForm();
+        } else {
+            mail_.ShowStatus(SendFailedText);
+            ParkUnsentForm(batch);
+        }
+        if (!batch) {
+            if (sent && state_.Prog.CheckPostIn)
+                listCheck = dialogs_.MessageDlg(ListCheckQuestion, mtConfirmation, mbYesNo) == mrYes;
+            if (!listCheck && state_.Client.SMTPIdent && mail_.POPClient.Connected())
+                mail_.POPClient.Quit();
+        }
+    }
+    if (!batch) {
+        if (listCheck) {
+            state_.OpenMode = omGetList;
+            window_.SwitchView(vmReceive);
+        } else {
+            mail_.SendConnection(false);
+        }
+    }
+    return sent;
+}
+
+void TSendQueue::ParkUnsentForm(bool batch)
+{
+    // A message that exists only in the form would vanish with the next change of view:
+    // it waits in the queue until it is sent or stored again.
+    if (batch || !formFile_.empty())
+        return;
+    formFile_ = WriteNewMailFile(PostofficeFolder(), "S", MessageText(mail_.MessageMail), Clock());
+    ReloadQueue();
+}
+
+void TSendQueue::SendSelected(std::size_t index)
+{
+    if (index >= rows_.size())
+        return;
+    const std::string path = rows_[index].Path;
+    OfferToStoreForm();
+    // Storing the form reloads the rows.
+    index = static_cast<std::size_t>(std::find_if(rows_.begin(), rows_.end(), [&](const TQueueRow& row) {
+                                         return row.Path == path;
+                                     }) - rows_.begin());
+    if (index >= rows_.size())
+        return;
+    TBusy busy(window_, nullptr);
+    state_.MessageSent = false;
+    std::error_code error;
+    if (fs::exists(path, error) && form_.LoadMessageFile(path)) {
+        formFile_ = path;
+        if (mail_.MessageMail.Recipients().Count() > 1) {
+            dialogs_.ShowMessage(SelectedMultipleText);
+            ReloadQueue();
+            return;
+        }
+        const bool sent = SendCurrent(false);
+        rows_[index].StatePicture = sent ? qpSent : qpFailed;
+        RowsChanged();
+        if (!sent) {
+            dialogs_.MessageDlg(MalfunctionText, mtError, mbOK);
+            state_.MessageSent = false;
+        }
+    }
+    store_.ListOutgoing();
+    if (index < rows_.size() && rows_[index].StatePicture == qpSent) {
+        RemoveFile(rows_[index].Path);
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    form_.ClearForm();
+    formFile_.clear();
+    ReloadQueue();
+}
+
+void TSendQueue::SendAll()
+{
+    if (rows_.empty())
+        return;
+    OfferToStoreForm();
+    mail_.SendConnection(true);
+    if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
+        mail_.POPClient.Login();
+    if (!mail_.SMTPClient.Connected())
+        OpenSmtpSession();
+
+    std::exception_ptr failure;
+    bool listCheck = false;
+    {
+        TBusy busy(window_, nullptr);
+        TWaitTimer& wait = window_.TimerWaitMulti();
+        wait.SetEnabled(true);
+        bool multipleShown = false;
+        try {
+            for (std::size_t i = 0; i < rows_.size();) {
+                TQueueRow& row = rows_[i];
+                std::error_code error;
+                if (!fs::exists(row.Path, error)) {
+                    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+                    RowsChanged();
+                    continue;
+                }
+                if (!form_.LoadMessageFile(row.Path)) {
+                    row.StatePicture = qpFailed;
+                } else if (mail_.MessageMail.Recipients().Count() > 1) {
+                    // It needs the choice of the send command; the others still go.
+                    if (!multipleShown)
+                        dialogs_.ShowMessage(AllMultipleText);
+                    multipleShown = true;
+                    row.StatePicture = qpFailed;
+                } else if (SendQueued()) {
+                    row.StatePicture = qpSent;
+                    mail_.ShowStatus("Send: \"" + row.Caption + "\"");
+                } else {
+                    row.StatePicture = qpFailed;
+                    mail_.ShowStatus("Not sent: \"" + row.Caption + "\"");
+                    state_.MessageSent = false;
+                }
+                RowsChanged();
+                ++i;
+                wait.SetEnabled(i < rows_.size());
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        while (!failure && wait.Enabled())
+            PumpEventsFor(20);
+        wait.SetEnabled(false);
+        if (mail_.SMTPClient.Connected()) {
+            try {
+                mail_.SMTPClient.Quit();
+            } catch (const Exception&) {
+                mail_.SMTPClient.Disconnect();
+            }
+        }
+        if (!failure) {
+            if (state_.Prog.CheckPostIn)
+                listCheck = dialogs_.MessageDlg(ListCheckQuestion, mtConfirmation, mbYesNo) == mrYes;
+            if (!listCheck && state_.Client.SMTPIdent && mail_.POPClient.Connected())
+                mail_.POPClient.Quit();
+        }
+        // The messages that went leave the queue even when the run broke off later: left in
+        // it they would be sent a second time.
+        const std::size_t before = rows_.size();
+        std::size_t count = 0;
+        for (std::size_t i = rows_.size(); i-- > 0;) {
+            if (rows_[i].StatePicture != qpSent)
+                continue;
+            ++count;
+            RemoveFile(rows_[i].Path);
+            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        form_.ClearForm();
+        formFile_.clear();
+        mail_.ShowStatus(std::to_string(count) + " eMail from " + std::to_string(before) + " submitted");
+        store_.ListOutgoing();
+        RowsChanged();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (listCheck) {
+        state_.OpenMode = omGetList;
+        window_.SwitchView(vmReceive);
+    } else {
+        mail_.SendConnection(false);
+    }
+}
+
+bool TSendQueue::SendQueued()
+{
+    try {
+        return SendCurrent(true);
+    } catch (const EMessageError& error) {
+        // A queue file without sender or recipients is this message's fault, not the run's.
+        mail_.ShowStatus(error.Message());
+        return false;
+    }
+}
+
+void TSendQueue::ReloadForEditing(const std::vector<std::size_t>& selected)
+{
+    if (form_.Fields().BodyHasText() &&
+        dialogs_.MessageDlg(SaveOpenQuestion, mtConfirmation, mbYesNo) == mrYes)
+        StoreForm();
+    if (selected.size() != 1 || selected.front() >= rows_.size())
+        return;
+    const std::string path = rows_[selected.front()].Path;
+    std::error_code error;
+    // The file stays queued until the reopened message is sent or stored again.
+    if (fs::exists(path, error) && form_.LoadMessageFile(path))
+        formFile_ = path;
+}
+
+void TSendQueue::DeleteRow(std::optional<std::size_t> index)
+{
+    if (!index || *index >= rows_.size()) {
+        dialogs_.ShowMessage(NoEmailSelectedText);
+        return;
+    }
+    const std::string path = rows_[*index].Path;
+    std::error_code error;
+    if (fs::remove(path, error); error)
+        throw EFCreateError("Cannot delete \"" + path + "\": " + error.message());
+    if (path == formFile_)
+        formFile_.clear();
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(*index));
+    store_.ListOutgoing();
+    RowsChanged();
+}

@@ -1,0 +1,114 @@
+// The outgoing queue of the Postoffice ("S*.eml" files) and the send commands of the outgoing
+// view: store the form, send it, send one queued message or the whole queue, reopen a queued
+// message, delete one. Every sent message is filed in "Sent" as the bytes the server got.
+// The form may call every public member: it shows Rows() in ListViewPO (state pictures
+// qpSent and qpFailed), runs a command with the selected row, and re-shows the list on
+// OnRowsChanged. Questions go through the dialogs service; errors that the commands pass on
+// belong to the caller's error handling (RunShowingError or the status panel).
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "postoffice/MailStore.h"
+#include "send/SendFormPort.h"
+#include "session/AppState.h"
+#include "session/Dialogs.h"
+#include "session/MailUnit.h"
+#include "session/MainWindowPort.h"
+
+// State pictures of a queue row.
+inline constexpr int qpNone = -1;
+inline constexpr int qpSent = 0;
+inline constexpr int qpFailed = 2;
+
+struct TQueueRow {
+    std::string Caption;  // display name of the first recipient
+    std::string Subject;
+    std::string Path;     // full path of the queue file
+    int StatePicture = qpNone;
+};
+
+// The choice of the "Multi-Mail method" dialog (TFormAsk).
+enum TMultiMailChoice { mmNone = 0, mmMailing = 1, mmMemo = 2 };
+
+// Texts of the commands.
+inline constexpr const char* SendSucceededText = "eMail sent successful";
+inline constexpr const char* SendFailedText = "eMail sending failed";
+inline constexpr const char* InsufficientSenderText = "Insufficient data for Sender!";
+inline constexpr const char* MalfunctionText = "Malfunction when sending eMail!";
+inline constexpr const char* SelectedMultipleText = "Send eMail to mutiple receivers\rby using button \"Send eMail\"";
+inline constexpr const char* AllMultipleText = "Send eMail for multiple receiver\rby using button \"Send eMail\"!";
+inline constexpr const char* ListCheckQuestion = "Check for waiting eMail (List Checking)?";
+inline constexpr const char* SaveOpenQuestion = "Save open eMail into Postoffice/Postoutput?";
+inline constexpr const char* NoEmailSelectedText = "No eMail selected";
+
+class TSendQueue {
+public:
+    TSendQueue(TAppState& state, TMailModule& mail, TMailStore& store, TMainWindowPort& window, TDialogs& dialogs,
+               TSendFormPort& form);
+
+    const std::vector<TQueueRow>& Rows() const { return rows_; }
+    // The queue file whose message the form holds (reopened, or one that could not be sent
+    // from the queue); it stays in the queue until that message is sent or stored again.
+    // Empty when the form's message has no file.
+    const std::string& FormFile() const { return formFile_; }
+    // The form calls this when it is cleared or loads another file on the user's command:
+    // its message no longer belongs to the remembered queue file, which stays queued.
+    void ForgetFormFile() { formFile_.clear(); }
+
+    // After every change of the rows (their number, order or pictures).
+    std::function<void()> OnRowsChanged;
+    // The clock that names filed messages and dates sent ones.
+    std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
+
+    // ReloadQueue: the rows of the queue files in filing order, without pictures.
+    void ReloadQueue();
+    // "&Store eMail at outgoing postoffice": composes the form into a new queue file, written
+    // atomically; clears the form and reloads the queue. Returns the file's path. Raises
+    // EMessageError (missing sender or recipients, a line break in a field) before anything
+    // is written.
+    std::string StoreForm();
+    // "&Send\r\neMail": nothing without an SMTP host; one To entry or none sends at once;
+    // more ask `askMethod` (TFormAsk). Returns what was chosen (mmMemo also for the plain
+    // send); mmMailing is the caller's to run.
+    TMultiMailChoice SendFromForm(const std::function<TMultiMailChoice()>& askMethod);
+    // SendCurrent: sends the form's message, over the open connection when `batch` (send
+    // all), else over a sending connection of its own; files it in "Sent". Whether it went.
+    bool SendCurrent(bool batch);
+    // "&Send selected eMail" for the row at `index`.
+    void SendSelected(std::size_t index);
+    // "Send &all eMail at outgoing Postoffice".
+    void SendAll();
+    // "&Reload eMail for editing" with the selected rows.
+    void ReloadForEditing(const std::vector<std::size_t>& selected);
+    // "&Delete eMail at outgoing Postoffice": the row and its file; "No eMail selected"
+    // without a row.
+    void DeleteRow(std::optional<std::size_t> index);
+
+private:
+    void RowsChanged();
+    // Before a queued message is loaded over a form that holds one of the user's own:
+    // "Save open eMail into Postoffice/Postoutput?", stored on Yes.
+    void OfferToStoreForm();
+    void OpenSmtpSession();
+    void SendOverOwnSession();
+    // Files the bytes the server got in "Sent"; a failure is shown, as the message is sent.
+    void FileSent(const std::string& text, std::time_t now);
+    void ParkUnsentForm(bool batch);
+    // SendCurrent for a row of the whole queue: a message that cannot be composed fails alone.
+    bool SendQueued();
+
+    TAppState& state_;
+    TMailModule& mail_;
+    TMailStore& store_;
+    TMainWindowPort& window_;
+    TDialogs& dialogs_;
+    TSendFormPort& form_;
+    std::vector<TQueueRow> rows_;
+    std::string formFile_;
+};
