@@ -77,12 +77,11 @@ bool EndsLine(std::string_view tag)
 std::string HtmlPlainText(std::string_view html)
 {
     std::string out;
-    std::string skipUntil;  // the closing tag of a script or style element being skipped
     bool blank = false;
     auto endLine = [&] {
         while (!out.empty() && out.back() == ' ')
             out.pop_back();
-        if (!out.empty() && !out.ends_with("\r\n\r\n"))
+        if (!out.empty() && !out.ends_with("\r\n"))
             out += "\r\n";
         blank = false;
     };
@@ -90,35 +89,33 @@ std::string HtmlPlainText(std::string_view html)
     while (i < html.size()) {
         const char c = html[i];
         if (c == '<') {
-            const std::size_t close = html.find('>', i);
-            if (close == std::string_view::npos)
-                break;
-            std::string_view inside = html.substr(i + 1, close - i - 1);
-            i = close + 1;
-            if (inside.starts_with("!--")) {
-                const std::size_t end = html.find("-->", i - 1 - inside.size() + 3);
+            if (html.substr(i).starts_with("<!--")) {
+                const std::size_t end = html.find("-->", i + 4);
                 i = end == std::string_view::npos ? html.size() : end + 3;
                 continue;
             }
+            const std::size_t close = html.find('>', i);
+            if (close == std::string_view::npos)
+                break;
+            const std::string_view inside = html.substr(i + 1, close - i - 1);
+            i = close + 1;
             const bool closing = inside.starts_with('/');
             std::size_t nameEnd = closing ? 1 : 0;
             while (nameEnd < inside.size() && std::isalnum(static_cast<unsigned char>(inside[nameEnd])))
                 ++nameEnd;
             const std::string tag = LowerCase(inside.substr(closing ? 1 : 0, nameEnd - (closing ? 1 : 0)));
-            if (!skipUntil.empty()) {
-                if (closing && tag == skipUntil)
-                    skipUntil.clear();
-                continue;
-            }
-            if (!closing && (tag == "script" || tag == "style" || tag == "head" || tag == "title"))
-                skipUntil = tag;
-            else if (EndsLine(tag))
+            if (!closing && (tag == "script" || tag == "style" || tag == "head" || tag == "title")) {
+                // Their content is no text, and a "<" in a script is no tag: the skip ends
+                // only at the element's own closing tag.
+                const std::size_t end = FindNoCase(html.substr(i), "</" + tag);
+                const std::size_t after = end == std::string_view::npos ? std::string_view::npos : html.find('>', i + end);
+                i = after == std::string_view::npos ? html.size() : after + 1;
+            } else if (EndsLine(tag)) {
                 endLine();
+            }
             continue;
         }
         ++i;
-        if (!skipUntil.empty())
-            continue;
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             blank = !out.empty() && !out.ends_with("\r\n");
             continue;
