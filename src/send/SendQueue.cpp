@@ -300,7 +300,8 @@ void TSendQueue::SendAll()
     mail_.SendConnection(true);
     if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
         mail_.POPClient.Login();
-    if (!mail_.SMTPClient.Connected())
+    // On a LAN set the sending connection is the SMTP client's bare socket, not yet greeted.
+    if (!mail_.SMTPClient.Connected() || state_.Client.LANClient)
         OpenSmtpSession();
 
     std::exception_ptr failure;
