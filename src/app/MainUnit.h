@@ -43,7 +43,7 @@ public:
     // What the close request asks of the outgoing form and the Postoffice; unset, the form
     // counts as empty and the queue as well.
     std::function<int()> OutgoingTextLines;
-    std::function<void()> StoreOutgoing;
+    std::function<bool()> StoreOutgoing;
     std::function<std::size_t()> CountOutgoing;
     // Lists the Postoffice again into the program's incoming list and the counter.
     std::function<void()> ListPostoffice;

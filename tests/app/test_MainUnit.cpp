@@ -239,7 +239,10 @@ TEST_F(MainWindowTest, CloseAsksToSaveTheOutgoingText)
     Start();
     int stored = 0;
     Form().OutgoingTextLines = [] { return 2; };
-    Form().StoreOutgoing = [&] { ++stored; };
+    Form().StoreOutgoing = [&] {
+        ++stored;
+        return true;
+    };
 
     dialogs_.Answer(mrCancel);
     EXPECT_FALSE(Form().close());
