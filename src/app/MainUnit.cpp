@@ -386,6 +386,7 @@ void TFormMain::FormShow()
         SwitchView(vmShow);
         break;
     case omLoadToSend:
+    case omNewToAddress:
         SwitchView(vmSend);
         break;
     default:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "mime/msText.h"
 #include "platform/RegistrySettings.h"
 
 namespace {
@@ -23,7 +24,8 @@ void EvaluateCommandLine(TAppState& state, int argc, const char* const argv[])
     state.Param2 = argc >= 2 ? argv[1] : "";
     if (argc == 1) {
         state.CurrentMailFile = argv[0];
-        state.OpenMode = omShowFile;
+        // The desktop hands a clicked mailto: link over as the only argument.
+        state.OpenMode = StartsWithNoCase(argv[0], "mailto:") ? omNewToAddress : omShowFile;
     } else if (argc == 2) {
         const std::string second = Upper(argv[1]);
         if (second == "SEND") {

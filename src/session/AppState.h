@@ -49,7 +49,7 @@ struct TAppState {
 };
 
 // Evaluates the command line (the program's arguments without its own name) into Param1,
-// Param2, OpenMode and CurrentMailFile. The first two arguments are kept whatever their
+// Param2, OpenMode and CurrentMailFile; a single mailto: link starts a new outgoing message. The first two arguments are kept whatever their
 // number, because the connection controller looks for "KONNEX" in the first.
 void EvaluateCommandLine(TAppState& state, int argc, const char* const argv[]);
 

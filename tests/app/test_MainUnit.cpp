@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -107,7 +108,7 @@ TEST_F(MainWindowTest, OpenModeOfTheCommandLineChoosesTheFirstView)
     const struct {
         int openMode;
         int view;
-    } cases[] = {{omShowFile, vmShow}, {omLoadToSend, vmSend}, {omTransList, vmReceive}, {omNone, vmReceive}};
+    } cases[] = {{omShowFile, vmShow}, {omLoadToSend, vmSend}, {omNewToAddress, vmSend}, {omTransList, vmReceive}, {omNone, vmReceive}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.openMode);
         state_ = TAppState();
@@ -391,6 +392,20 @@ TEST_F(MainWindowTest, SecondStartBringsTheTransferListOnPostinput)
     Form().SecondStartRequest();
     EXPECT_EQ(state_.OpenMode, omTransList);
     EXPECT_EQ(Form().CurrentView(), vmReceive);
+}
+
+TEST_F(MainWindowTest, AMailLinkOfASecondStartStartsAMessageOnPostoutput)
+{
+    Start();
+    Trigger("MIViewAdmin");
+    Form().OpenMailLink("mailto:ann@example.org?subject=Hello");
+    EXPECT_EQ(Form().CurrentView(), vmSend);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state_.OpenMode, omNone);
+    auto* to = Find<QComboBox>("CBMailTo");
+    ASSERT_EQ(to->count(), 1);
+    EXPECT_EQ(to->itemText(0).toStdString(), "ann@example.org,");
+    EXPECT_EQ(Find<QLineEdit>("EditMailSubject")->text().toStdString(), "Hello");
 }
 
 TEST_F(MainWindowTest, HintsAndStatusTextsReachTheMessagePanel)
