@@ -71,7 +71,9 @@ TOutgoingFields TFormSend::Fields() const
     fields.To = lists_[alTo].Entries;
     fields.Cc = lists_[alCc].Entries;
     fields.Bcc = lists_[alBcc].Entries;
-    fields.Subject = editMailSubject_->text().toStdString();
+    // A loaded message shows its subject after a blank; taken back as it stands, every
+    // reopening of a queued message would add one more.
+    fields.Subject = Trim(editMailSubject_->text().toStdString());
     fields.TextType = state_.Texts.CurrentTextType;
     switch (fields.TextType) {
     case ttRichText:

@@ -358,6 +358,7 @@ TEST_F(FormSendTest, CommandLineFileSendLoadsTheFileAndATextFileFailsQuietly)
     EXPECT_EQ(Find<QLineEdit>("EditMailSubject")->text().toStdString(), " Plan");
     EXPECT_EQ(Entries("CBMailTo"), std::vector<std::string>{"alice@example.org, Alice"});
     EXPECT_EQ(AttachmentRows(), std::vector<std::string>{"plan.txt"});
+    EXPECT_EQ(view_->Fields().Subject, "Plan");
 
     state_.ReplyFlag = true;
     const std::string text = (fs::path(SentFolder()) / "notes.txt").string();
