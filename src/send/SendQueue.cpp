@@ -93,7 +93,7 @@ void TSendQueue::ReloadQueue()
 std::string TSendQueue::StoreForm()
 {
     ComposeMessage(form_.Fields(), state_.Client, mail_.MessageMail, mail_.TotalBytes);
-    const std::string path = WriteNewMailFile(PostofficeFolder(), "S", MessageText(mail_.MessageMail), Clock());
+    const std::string path = WriteNewMailFile(PostofficeFolder(), "S", QueueFileText(mail_.MessageMail), Clock());
     // The message now has a file of its own: the one it was reopened from has done its part.
     if (!formFile_.empty() && formFile_ != path)
         RemoveFile(formFile_);
@@ -253,7 +253,7 @@ void TSendQueue::ParkUnsentForm(bool batch)
     if (batch || !formFile_.empty())
         return;
     try {
-        formFile_ = WriteNewMailFile(PostofficeFolder(), "S", MessageText(mail_.MessageMail), Clock());
+        formFile_ = WriteNewMailFile(PostofficeFolder(), "S", QueueFileText(mail_.MessageMail), Clock());
     } catch (const Exception& error) {
         // The message is still in the form; the user must know it has no file.
         mail_.ShowStatus(error.Message());
