@@ -1,5 +1,6 @@
 #include "send/MailtoLink.h"
 
+#include "mime/msExceptions.h"
 #include "mime/msText.h"
 
 namespace {
@@ -98,5 +99,24 @@ std::optional<TMailtoFields> ParseMailto(std::string_view link)
             fields.Body = body;
         }
     }
+    return fields;
+}
+
+TOutgoingFields NewMessageFields(std::string_view linkOrAddress)
+{
+    TOutgoingFields fields;
+    if (!StartsWithNoCase(linkOrAddress, "mailto:")) {
+        fields.To.push_back(std::string(linkOrAddress));
+        return fields;
+    }
+    std::optional<TMailtoFields> link = ParseMailto(linkOrAddress);
+    if (!link)
+        throw EMessageError("The mailto: link cannot be used.");
+    for (const std::string& address : link->To)
+        fields.To.push_back(address + ",");
+    for (const std::string& address : link->Cc)
+        fields.Cc.push_back(address + ",");
+    fields.Subject = link->Subject;
+    fields.Body = SplitLines(link->Body);
     return fields;
 }

@@ -1,11 +1,13 @@
 // mailto: links (a clicked link, the desktop's handler, "brisko mailto:..."): the fields of
-// a new outgoing message. The form may call ParseMailto and fill its fields from the result.
+// a new outgoing message. The form may call NewMessageFields (open mode 4) or ParseMailto.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "send/OutgoingMessage.h"
 
 // Longest link taken; a longer one is refused whole.
 inline constexpr std::size_t MailtoMaxLength = 64 * 1024;
@@ -23,3 +25,8 @@ struct TMailtoFields {
 // address, a Cc or a subject holding a control character (a line break would become a
 // header or command of the link's choosing).
 std::optional<TMailtoFields> ParseMailto(std::string_view link);
+
+// The fields of a new message for open mode 4: a mailto: link gives its addresses (entries
+// "address,"), Cc, subject and body lines; any other text is one address for the To list.
+// Raises EMessageError "The mailto: link cannot be used." for a link ParseMailto refuses.
+TOutgoingFields NewMessageFields(std::string_view linkOrAddress);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "mime/msExceptions.h"
+#include "mime/msHeaderWords.h"
 #include "mime/msaddred.h"
 #include "platform/RtfReader.h"
 #include "send/HtmlPlainText.h"
@@ -207,4 +208,21 @@ std::string MessageText(TmsMessage& message)
     TmsMemoryStream stream;
     message.SaveToStream(stream);
     return stream.Bytes();
+}
+
+std::string QueueFileText(TmsMessage& message)
+{
+    std::string field;
+    const TmsAddressList& bcc = message.BCC();
+    for (std::size_t i = 0; i < bcc.Count(); ++i) {
+        const TmsMailAddress& entry = bcc.Items(i);
+        std::string name = entry.Name();
+        if (Has8BitBytes(name))
+            name = EncodeUtf8HeaderWords(name, 10);
+        else if (name.find('"') == std::string::npos && name.find_first_of(".,;:<>@()[]") != std::string::npos)
+            name = "\"" + name + "\"";
+        field += (i == 0 ? "Bcc:      " : "          ") + name + " <" + entry.Address() + ">" +
+                 (i + 1 < bcc.Count() ? ",\r\n" : "\r\n");
+    }
+    return field + MessageText(message);
 }

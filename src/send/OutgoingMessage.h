@@ -63,3 +63,7 @@ void StampForSending(TmsMessage& message, std::time_t now);
 
 // The message's text as the writer produces it: the bytes of a file and of an SMTP transfer.
 std::string MessageText(TmsMessage& message);
+// The text of a queue file: the message's text with its Bcc list in a "Bcc:" field in front,
+// which the writer never writes: read back, the queued message still reaches every Bcc
+// recipient, and the text sent is written without it.
+std::string QueueFileText(TmsMessage& message);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "mime/msaddred.h"
-
 namespace {
 
 int ChangeIndex(const TAddressList& list)
@@ -26,7 +24,7 @@ std::string AddressDialogPrompt()
     return "Format: \"john.miller@example.com, John Miller\"";
 }
 
-std::string TypedAddressEntry(std::string_view address, std::string_view name)
+std::string AddressEntryText(std::string_view address, std::string_view name)
 {
     return std::string(address) + "," + std::string(name);
 }
@@ -34,26 +32,6 @@ std::string TypedAddressEntry(std::string_view address, std::string_view name)
 std::string BookToAddressEntry(std::string_view address, std::string_view name)
 {
     return std::string(address) + ", " + std::string(name);
-}
-
-TTypedAddress ReadTypedAddress(std::string_view answer, std::string_view startValue)
-{
-    TTypedAddress result;
-    if (answer.empty() || answer == startValue)
-        return result;
-    if (answer.find_first_of("\r\n") != std::string_view::npos) {
-        result.Refusal = "The address must not contain a line break.";
-        return result;
-    }
-    std::string address;
-    std::string name;
-    SplitAddress(answer, address, name);
-    if (address.empty())
-        return result;
-    if (address.find('@') == std::string::npos || address.find('.') == std::string::npos)
-        result.Doubt = "Is eMail URL [ " + address + " ] correcr so?";
-    result.Entry = TypedAddressEntry(address, name);
-    return result;
 }
 
 void AddAddressEntry(TAddressList& list, const std::string& entry)

@@ -3,7 +3,6 @@
 // The form asks the questions and shows the lists; the rules here decide.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,25 +20,12 @@ std::string AddressDialogTitle(TAddressListKind kind);
 // The prompt of the input box: the entry form with an example.
 std::string AddressDialogPrompt();
 
-// An entry typed by the user, and one the address book hands to the Cc or Bcc list:
-// address + "," + name.
-std::string TypedAddressEntry(std::string_view address, std::string_view name);
+// An entry the address book hands to the Cc or Bcc list, and one of a mail link (typed
+// entries: TypedAddressEntry): address + "," + name.
+std::string AddressEntryText(std::string_view address, std::string_view name);
 // An entry the address book hands to the To list, and one of a loaded message:
 // address + ", " + name.
 std::string BookToAddressEntry(std::string_view address, std::string_view name);
-
-// What a typed answer gives: nothing to take (empty, unchanged or without an address), an
-// entry, and the texts to show first.
-struct TTypedAddress {
-    std::optional<std::string> Entry;
-    // "Is eMail URL [ %s ] correcr so?" when the address lacks "@" or "."; the entry is
-    // still taken.
-    std::string Doubt;
-    // A line break would end a header line or an SMTP command early and start one of the
-    // text's choosing: such an answer is refused with this text and nothing is taken.
-    std::string Refusal;
-};
-TTypedAddress ReadTypedAddress(std::string_view answer, std::string_view startValue);
 
 // Adds the entry unless the list holds the same text already; the last entry is selected.
 void AddAddressEntry(TAddressList& list, const std::string& entry);

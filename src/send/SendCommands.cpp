@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include "platform/Folders.h"
 #include "platform/RtfConverter.h"
 #include "postoffice/ViewerRules.h"
+#include "send/AddressEntry.h"
 #include "send/MailtoLink.h"
 #include "send/OutgoingLoad.h"
 #include "send/SendAsk.h"
@@ -184,6 +186,8 @@ void TFormSend::PerformShowMode()
         state_.OpenMode = omNone;
         return;
     }
+    // The open mode is used up whatever the work gives, a refused link or a damaged file too.
+    state_.OpenMode = omNone;
     switch (work) {
     case pwClear:
         state_.CurrentMailFile.clear();
@@ -195,39 +199,32 @@ void TFormSend::PerformShowMode()
         mail_.MessageMail.Clear();
         LoadMessageFile(state_.CurrentMailFile);
         break;
-    case pwNewToAddress:
+    case pwNewToAddress: {
+        const std::string link = std::exchange(state_.CurrentMailFile, std::string());
         queue_.ForgetFormFile();
-        NewMessageToLink(state_.CurrentMailFile);
-        state_.CurrentMailFile.clear();
+        NewMessageToLink(link);
         break;
+    }
     case pwNothing:
         break;
     }
-    state_.OpenMode = omNone;
 }
 
 void TFormSend::NewMessageToLink(const std::string& link)
 {
+    // The display view hands over what followed "mailto:", the desktop the whole link.
+    const TOutgoingFields fields = NewMessageFields(StartsWithNoCase(link, "mailto:") ? link : "mailto:" + link);
     ClearForm();
-    const std::string url = StartsWithNoCase(link, "mailto:") ? link : "mailto:" + link;
-    const std::optional<TMailtoFields> fields = ParseMailto(url);
-    if (!fields) {
-        window_.SetStatusPanel(spMessage, "Not a usable mail link: " + ToUtf8(link.substr(0, 200)));
-        return;
-    }
-    for (const std::string& address : fields->To)
-        AddAddressEntry(lists_[alTo], TypedAddressEntry(address, ""));
-    for (const std::string& address : fields->Cc)
-        AddAddressEntry(lists_[alCc], TypedAddressEntry(address, ""));
-    if (!lists_[alTo].Entries.empty())
-        lists_[alTo].Selected = 0;
-    if (!lists_[alCc].Entries.empty())
-        lists_[alCc].Selected = 0;
-    for (int kind = 0; kind < 3; ++kind)
+    const std::vector<std::string>* entries[3] = {&fields.To, &fields.Cc, &fields.Bcc};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const std::string& entry : *entries[kind])
+            AddAddressEntry(lists_[kind], ToUtf8(entry));
+        lists_[kind].Selected = lists_[kind].Entries.empty() ? -1 : 0;
         ShowAddressList(static_cast<TAddressListKind>(kind));
-    editMailSubject_->setText(Shown(ToUtf8(fields->Subject)));
-    if (!fields->Body.empty())
-        LoadControlText(*richEditMailOut_, fields->Body, "utf-8");
+    }
+    editMailSubject_->setText(Shown(ToUtf8(fields.Subject)));
+    if (!fields.Body.empty())
+        LoadControlText(*richEditMailOut_, JoinLines(fields.Body), "utf-8");
 }
 
 void TFormSend::HandToEditor()
@@ -408,41 +405,39 @@ void TFormSend::SetTextType(int textType)
 
 // Address lists -------------------------------------------------------------------------
 
+std::optional<std::string> TFormSend::AskAddressEntry(TAddressListKind kind, const std::string& start)
+{
+    const std::optional<std::string> answer = dialogs_.InputBox(AddressDialogTitle(kind), AddressDialogPrompt(), start);
+    if (!answer)
+        return std::nullopt;
+    std::optional<TTypedEntry> typed;
+    try {
+        typed = TypedAddressEntry(*answer, start);
+    } catch (const EMessageError& error) {
+        dialogs_.MessageDlg(error.Message(), mtError, mbOK);
+        return std::nullopt;
+    }
+    if (!typed)
+        return std::nullopt;
+    if (!typed->Warning.empty())
+        dialogs_.ShowMessage(typed->Warning);
+    return typed->Entry;
+}
+
 void TFormSend::AddressAdd(TAddressListKind kind)
 {
-    const std::optional<std::string> answer = dialogs_.InputBox(AddressDialogTitle(kind), AddressDialogPrompt(), "");
-    if (!answer)
-        return;
-    const TTypedAddress typed = ReadTypedAddress(*answer, "");
-    if (!typed.Refusal.empty()) {
-        dialogs_.MessageDlg(typed.Refusal, mtError, mbOK);
-        return;
+    if (const std::optional<std::string> entry = AskAddressEntry(kind, "")) {
+        AddAddressEntry(lists_[kind], *entry);
+        ShowAddressList(kind);
     }
-    if (!typed.Entry)
-        return;
-    if (!typed.Doubt.empty())
-        dialogs_.ShowMessage(typed.Doubt);
-    AddAddressEntry(lists_[kind], *typed.Entry);
-    ShowAddressList(kind);
 }
 
 void TFormSend::AddressChange(TAddressListKind kind)
 {
-    const std::string start = ChangeStartValue(lists_[kind]);
-    const std::optional<std::string> answer = dialogs_.InputBox(AddressDialogTitle(kind), AddressDialogPrompt(), start);
-    if (!answer)
-        return;
-    const TTypedAddress typed = ReadTypedAddress(*answer, start);
-    if (!typed.Refusal.empty()) {
-        dialogs_.MessageDlg(typed.Refusal, mtError, mbOK);
-        return;
+    if (const std::optional<std::string> entry = AskAddressEntry(kind, ChangeStartValue(lists_[kind]))) {
+        ChangeAddressEntry(lists_[kind], *entry);
+        ShowAddressList(kind);
     }
-    if (!typed.Entry)
-        return;
-    if (!typed.Doubt.empty())
-        dialogs_.ShowMessage(typed.Doubt);
-    ChangeAddressEntry(lists_[kind], *typed.Entry);
-    ShowAddressList(kind);
 }
 
 void TFormSend::AddressRemove(TAddressListKind kind)
@@ -488,7 +483,7 @@ void TFormSend::AddressBookExecute(int tag)
         return;
     const auto kind = static_cast<TAddressListKind>(tag - 10);
     const std::string entry = kind == alTo ? BookToAddressEntry(choice->Address, choice->Name)
-                                           : TypedAddressEntry(choice->Address, choice->Name);
+                                           : AddressEntryText(choice->Address, choice->Name);
     AddAddressEntry(lists_[kind], entry);
     lists_[kind].Selected = 0;
     if (kind == alTo)

@@ -14,30 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The hourglass and the disabled send command for as long as a command runs, whatever
-// way it ends.
-class TBusy {
-public:
-    TBusy(TMainWindowPort& window, TSendFormPort* form) : window_(window), form_(form)
-    {
-        window_.SetBusyCursor(true);
-        if (form_)
-            form_->SetSendEnabled(false);
-    }
-    ~TBusy()
-    {
-        if (form_)
-            form_->SetSendEnabled(true);
-        window_.SetBusyCursor(false);
-    }
-    TBusy(const TBusy&) = delete;
-    TBusy& operator=(const TBusy&) = delete;
-
-private:
-    TMainWindowPort& window_;
-    TSendFormPort* form_;
-};
-
 bool HasContent(const TOutgoingFields& fields)
 {
     return fields.BodyHasText() || !fields.To.empty() || !fields.Cc.empty() || !fields.Bcc.empty() ||
@@ -51,6 +27,33 @@ void RemoveFile(const std::string& path)
 }
 
 }  // namespace
+
+// A send marks the session as running for as long as it runs, whatever way it ends: the
+// window shows the hourglass and Stop, and the send command is off. The messages of "Send
+// all" run inside its step, so Stop stays in place between them.
+class TSendQueue::TSendStep {
+public:
+    TSendStep(TSendQueue& queue, bool disableSend) : queue_(queue), disableSend_(disableSend)
+    {
+        if (queue_.stepDepth_++ == 0)
+            queue_.window_.SetConnectionDisplay(cdSessionRunning);
+        if (disableSend_)
+            queue_.form_.SetSendEnabled(false);
+    }
+    ~TSendStep()
+    {
+        if (disableSend_)
+            queue_.form_.SetSendEnabled(true);
+        if (--queue_.stepDepth_ == 0)
+            queue_.window_.SetConnectionDisplay(cdSessionEnded);
+    }
+    TSendStep(const TSendStep&) = delete;
+    TSendStep& operator=(const TSendStep&) = delete;
+
+private:
+    TSendQueue& queue_;
+    bool disableSend_;
+};
 
 TSendQueue::TSendQueue(TAppState& state, TMailModule& mail, TMailStore& store, TMainWindowPort& window,
                        TDialogs& dialogs, TSendFormPort& form)
@@ -90,7 +93,7 @@ void TSendQueue::ReloadQueue()
 std::string TSendQueue::StoreForm()
 {
     ComposeMessage(form_.Fields(), state_.Client, mail_.MessageMail, mail_.TotalBytes);
-    const std::string path = WriteNewMailFile(PostofficeFolder(), "S", MessageText(mail_.MessageMail), Clock());
+    const std::string path = WriteNewMailFile(PostofficeFolder(), "S", QueueFileText(mail_.MessageMail), Clock());
     // The message now has a file of its own: the one it was reopened from has done its part.
     if (!formFile_.empty() && formFile_ != path)
         RemoveFile(formFile_);
@@ -171,7 +174,7 @@ bool TSendQueue::SendCurrent(bool batch)
     bool listCheck = false;
     bool sent = false;
     {
-        TBusy busy(window_, &form_);
+        TSendStep step(*this, true);
         TWaitTimer& wait = window_.TimerWaitSingle();
         wait.SetEnabled(true);
         const std::time_t now = Clock();
@@ -206,6 +209,7 @@ bool TSendQueue::SendCurrent(bool batch)
         } catch (...) {
             mail_.SMTPClient.SetPreparedText({});
             wait.SetEnabled(false);
+            ParkUnsentForm(batch);
             throw;
         }
         wait.SetEnabled(false);
@@ -248,7 +252,13 @@ void TSendQueue::ParkUnsentForm(bool batch)
     // it waits in the queue until it is sent or stored again.
     if (batch || !formFile_.empty())
         return;
-    formFile_ = WriteNewMailFile(PostofficeFolder(), "S", MessageText(mail_.MessageMail), Clock());
+    try {
+        formFile_ = WriteNewMailFile(PostofficeFolder(), "S", QueueFileText(mail_.MessageMail), Clock());
+    } catch (const Exception& error) {
+        // The message is still in the form; the user must know it has no file.
+        mail_.ShowStatus(error.Message());
+        return;
+    }
     ReloadQueue();
 }
 
@@ -264,7 +274,7 @@ void TSendQueue::SendSelected(std::size_t index)
                                      }) - rows_.begin());
     if (index >= rows_.size())
         return;
-    TBusy busy(window_, nullptr);
+    TSendStep step(*this, false);
     state_.MessageSent = false;
     std::error_code error;
     if (fs::exists(path, error) && form_.LoadMessageFile(path)) {
@@ -297,17 +307,16 @@ void TSendQueue::SendAll()
     if (rows_.empty())
         return;
     OfferToStoreForm();
-    mail_.SendConnection(true);
-    if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
-        mail_.POPClient.Login();
-    // On a LAN set the sending connection is the SMTP client's bare socket, not yet greeted.
-    if (!mail_.SMTPClient.Connected() || state_.Client.LANClient)
-        OpenSmtpSession();
-
     std::exception_ptr failure;
     bool listCheck = false;
     {
-        TBusy busy(window_, nullptr);
+        TSendStep step(*this, false);
+        mail_.SendConnection(true);
+        if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
+            mail_.POPClient.Login();
+        // On a LAN set the sending connection is the SMTP client's bare socket, not yet greeted.
+        if (!mail_.SMTPClient.Connected() || state_.Client.LANClient)
+            OpenSmtpSession();
         TWaitTimer& wait = window_.TimerWaitMulti();
         wait.SetEnabled(true);
         bool multipleShown = false;

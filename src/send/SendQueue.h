@@ -91,6 +91,8 @@ public:
     void DeleteRow(std::optional<std::size_t> index);
 
 private:
+    class TSendStep;
+
     void RowsChanged();
     // Before a queued message is loaded over a form that holds one of the user's own:
     // "Save open eMail into Postoffice/Postoutput?", stored on Yes.
@@ -111,4 +113,5 @@ private:
     TSendFormPort& form_;
     std::vector<TQueueRow> rows_;
     std::string formFile_;
+    int stepDepth_ = 0;
 };

@@ -136,6 +136,8 @@ private:
     // queue. False when storing was refused and the form stays.
     bool KeepUnsavedMessage();
     std::vector<std::size_t> SelectedQueueRows() const;
+    // Asks for an entry of the list, starting with `start`; the typed entry, after its warning.
+    std::optional<std::string> AskAddressEntry(TAddressListKind kind, const std::string& start);
     void NewMessageToLink(const std::string& link);
     void TakeBackFromEditor();
     void HandToEditor();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "mime/msText.h"
 #include "platform/RegistrySettings.h"
 
 namespace {
@@ -24,8 +23,8 @@ void EvaluateCommandLine(TAppState& state, int argc, const char* const argv[])
     state.Param2 = argc >= 2 ? argv[1] : "";
     if (argc == 1) {
         state.CurrentMailFile = argv[0];
-        // The desktop hands a clicked mailto: link over as the only argument.
-        state.OpenMode = StartsWithNoCase(argv[0], "mailto:") ? omNewToAddress : omShowFile;
+        // A mailto: link from the desktop starts a new message; the outgoing view reads it.
+        state.OpenMode = Upper(std::string(argv[0]).substr(0, 7)) == "MAILTO:" ? omNewToAddress : omShowFile;
     } else if (argc == 2) {
         const std::string second = Upper(argv[1]);
         if (second == "SEND") {

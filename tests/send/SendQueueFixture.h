@@ -1,6 +1,6 @@
 // The send queue with everything around it that the program has: the session module and
 // the connection controller on a LAN set, the Postoffice store, a form without widgets, a
-// recording main window and scripted dialogs. The SMTP server is the caller's.
+// recording main window and scripted dialogs; the waits pump the event loop as in the program. The SMTP server is the caller's.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "../platform/TestHome.h"
+#include "mime/msPump.h"
 #include "../session/FakeMainWindow.h"
 #include "platform/FakeDialUp.h"
 #include "platform/Folders.h"
@@ -32,6 +35,8 @@ public:
     explicit SendQueueFixture(const std::string& tag) : home(tag)
     {
         CreateMailFolders();
+        // As the program does: the waits let the window run.
+        SetPumpHook([] { QCoreApplication::processEvents(); });
         window.View = vmSend;
         mail = std::make_unique<TMailModule>(state, window, dialogs);
         resources = std::make_unique<TResources>(state, window, dialogs, *mail, std::make_unique<TFakeDialUp>(),
@@ -48,6 +53,7 @@ public:
         mail->AttachResources(nullptr);
         resources.reset();
         mail.reset();
+        SetPumpHook(nullptr);
     }
 
     // A LAN set that sends through `host`:`port` as alice@example.org.

@@ -166,6 +166,28 @@ INSTANTIATE_TEST_SUITE_P(TextTypes, SentText,
                                          TextCase{"Html", 2, false}, TextCase{"HtmlWithAttachments", 2, true}),
                          [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SendOnRealServer, AQueuedMessageReachesItsBccRecipientsWithoutShowingThem)
+{
+    TOutgoingFields fields = Message("bob@example.org,Bob", "queued with Bcc");
+    fields.Bcc = {"hidden@example.org,Hidden H. \xC3\xBC", "second@example.org,"};
+    const std::string file = Queue(fields);
+    queue->ReloadForEditing({0});
+    EXPECT_EQ((std::vector<std::string>{"hidden@example.org, Hidden H. \xC3\xBC", "second@example.org, "}),
+              form->Current.Bcc);
+    form->ClearForm();
+    queue->ForgetFormFile();
+
+    queue->SendAll();
+
+    const std::vector<nettest::SinkMessage> arrived = servers.SinkMessages();
+    ASSERT_EQ(1u, arrived.size());
+    EXPECT_EQ((std::vector<std::string>{"bob@example.org", "hidden@example.org", "second@example.org"}),
+              arrived[0].rcptTo);
+    EXPECT_EQ(std::string::npos, arrived[0].text.find("hidden@example.org"));
+    EXPECT_EQ(std::string::npos, arrived[0].text.find("Hidden"));
+    ExpectSentFilesAreWhatArrived();
+}
+
 TEST_F(SendOnRealServer, SendSelectedSendsTheRowAndRemovesIt)
 {
     Queue(Message("bob@example.org,Bob", "one"));

@@ -1,6 +1,7 @@
 // mailto: links as the form and the command line get them, hostile ones included.
 #include <gtest/gtest.h>
 
+#include "mime/msExceptions.h"
 #include "send/MailtoLink.h"
 
 namespace {
@@ -57,5 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
         MailtoCase{"LongSubjectCut", "mailto:a@x.org?subject=" + std::string(300, 's'), true, {"a@x.org"}, {},
                    std::string(255, 's'), ""}),
     [](const testing::TestParamInfo<MailtoCase>& info) { return std::string(info.param.name); });
+
+TEST(NewMessageFields, FromALinkOrAnAddress)
+{
+    TOutgoingFields fields = NewMessageFields("mailto:a@x.org,b@x.org?cc=c@x.org&subject=Hi&body=one%0D%0Atwo");
+    EXPECT_EQ((std::vector<std::string>{"a@x.org,", "b@x.org,"}), fields.To);
+    EXPECT_EQ((std::vector<std::string>{"c@x.org,"}), fields.Cc);
+    EXPECT_EQ("Hi", fields.Subject);
+    EXPECT_EQ((TStringList{"one", "two"}), fields.Body);
+
+    EXPECT_EQ((std::vector<std::string>{"bob@example.org"}), NewMessageFields("bob@example.org").To);
+    EXPECT_THROW(NewMessageFields("mailto:a@x.org?subject=a%0D%0AX:%20y"), EMessageError);
+}
 
 }  // namespace

@@ -392,6 +392,9 @@ TEST_P(MailLinkArrival, OpenMode4StartsANewMessage)
     EXPECT_EQ(Find<QTextEdit>("RichEditMailOut")->toPlainText().toStdString(), c.body);
     EXPECT_EQ(state_.CurrentMailFile, "");
     EXPECT_EQ(state_.OpenMode, omNone);
+    if (c.to.empty()) {
+        EXPECT_EQ(window_.Panels[spMessage], "The mailto: link cannot be used.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

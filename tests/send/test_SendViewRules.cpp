@@ -3,6 +3,8 @@
 // clicked in the body goes.
 #include <gtest/gtest.h>
 
+#include "mime/msExceptions.h"
+#include "send/AddressEntry.h"
 #include "send/SendAddressRules.h"
 #include "send/SendViewRules.h"
 #include "session/AppState.h"
@@ -35,10 +37,16 @@ class TypedAddressTest : public testing::TestWithParam<TypedCase> {};
 TEST_P(TypedAddressTest, Entry)
 {
     const TypedCase& c = GetParam();
-    const TTypedAddress typed = ReadTypedAddress(c.answer, c.start);
-    EXPECT_EQ(typed.Entry, c.entry);
-    EXPECT_EQ(typed.Doubt, c.doubt);
-    EXPECT_EQ(!typed.Refusal.empty(), c.refused);
+    if (c.refused) {
+        EXPECT_THROW(TypedAddressEntry(c.answer, c.start), EMessageError);
+        return;
+    }
+    const std::optional<TTypedEntry> typed = TypedAddressEntry(c.answer, c.start);
+    ASSERT_EQ(typed.has_value(), c.entry.has_value());
+    if (!typed)
+        return;
+    EXPECT_EQ(typed->Entry, *c.entry);
+    EXPECT_EQ(typed->Warning, c.doubt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AddressEntries, FormsOfTypedBookAndLoadedEntries)
 {
-    EXPECT_EQ(TypedAddressEntry("a@x.org", "Ann"), "a@x.org,Ann");
+    EXPECT_EQ(AddressEntryText("a@x.org", "Ann"), "a@x.org,Ann");
     EXPECT_EQ(BookToAddressEntry("a@x.org", "Ann"), "a@x.org, Ann");
     EXPECT_EQ(AddressDialogTitle(alTo), "Edit \"To\" address list");
     EXPECT_EQ(AddressDialogTitle(alCc), "Edit \"Cc\" address list");
