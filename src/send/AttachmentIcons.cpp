@@ -4,6 +4,8 @@
 #include <QMimeDatabase>
 #include <QStyle>
 
+namespace {
+
 QStringList AttachmentIconNames(const std::string& path)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
@@ -12,6 +14,8 @@ QStringList AttachmentIconNames(const std::string& path)
         names << type.genericIconName();
     return names;
 }
+
+}  // namespace
 
 QIcon AttachmentIcon(const std::string& path)
 {

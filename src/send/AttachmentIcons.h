@@ -5,8 +5,7 @@
 
 #include <QIcon>
 
-// The theme's icon of the file's type (by content and name), then of its generic type, then
-// the style's plain file icon when the theme has neither.
+// The theme's icon of the file's type (by content and name: "application-pdf"), then of its
+// generic type ("x-office-document"), then the style's plain file icon when the theme has
+// neither.
 QIcon AttachmentIcon(const std::string& path);
-// The icon names tried, in order ("application-pdf", "x-office-document").
-QStringList AttachmentIconNames(const std::string& path);

@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "mime/msText.h"
 #include "platform/Folders.h"
 #include "postoffice/MailStore.h"
 #include "send/AttachmentIcons.h"
@@ -35,9 +36,10 @@
 
 namespace {
 
+// Texts of stored messages are 8-bit in any charset; shown as UTF-8 they never break.
 QString Shown(const std::string& text)
 {
-    return QString::fromStdString(text);
+    return QString::fromStdString(ToUtf8(text));
 }
 
 QString Caption(const char* caption)
@@ -523,6 +525,8 @@ void TFormSend::showEvent(QShowEvent* event)
         break;
     case swTakeFromEditor:
         Run([this] { TakeBackFromEditor(); });
+        // Taken once: the hand-over files are gone, and the next view change is an ordinary one.
+        state_.OpenMode = omNone;
         break;
     case swResetOpenMode:
         state_.OpenMode = omNone;

@@ -37,6 +37,7 @@
 #include "send/SendAsk.h"
 #include "session/MailUnit.h"
 #include "session/ScriptedDialogs.h"
+#include "session/TextHandOver.h"
 
 namespace fs = std::filesystem;
 
@@ -437,6 +438,23 @@ TEST_F(FormSendTest, ShowingInOpenMode0AsksBeforeClearingUnsavedText)
     dialogs_.Clear();
     Show(omNone);
     EXPECT_TRUE(dialogs_.Calls().empty());
+}
+
+TEST_F(FormSendTest, TextGoesToTheEditorAndComesBack)
+{
+    Show(omNone);
+    Type("ann@example.org,Ann", "Draft", "Line one\nLine two");
+    state_.OpenMode = omHandOverText;
+    view_->hide();
+    EXPECT_TRUE(fs::exists(TempHtmlFile()));
+    Find<QTextEdit>("RichEditMailOut")->clear();
+
+    view_->show();
+    Pump();
+    EXPECT_EQ(Find<QTextEdit>("RichEditMailOut")->toPlainText().toStdString(), "Line one\nLine two");
+    EXPECT_FALSE(fs::exists(TempHtmlFile()));
+    EXPECT_EQ(state_.OpenMode, omNone);
+    EXPECT_EQ(Entries("CBMailTo"), std::vector<std::string>{"ann@example.org,Ann"});
 }
 
 TEST_F(FormSendTest, CloseRequestHooks)
