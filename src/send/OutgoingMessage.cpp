@@ -10,6 +10,7 @@
 #include "mime/msaddred.h"
 #include "platform/RtfReader.h"
 #include "send/HtmlPlainText.h"
+#include "send/OutgoingLoad.h"
 #include "session/TextTypes.h"
 
 namespace fs = std::filesystem;
@@ -105,8 +106,10 @@ void CheckTypedFields(const TOutgoingFields& fields, const TClientRec& client)
     RefuseLineBreak(client.ReturAddress, "The reply address of the connection set");
 }
 
-void ComposeMessage(const TOutgoingFields& fields, const TClientRec& client, TmsMessage& message,
-                    std::int32_t& totalBytes)
+namespace {
+
+// Everything but the attachments, which the callers add after the formatted alternative.
+void ComposeText(const TOutgoingFields& fields, const TClientRec& client, TmsMessage& message, bool withAttachments)
 {
     CheckTypedFields(fields, client);
     message.Clear();
@@ -125,7 +128,22 @@ void ComposeMessage(const TOutgoingFields& fields, const TClientRec& client, Tms
     AddEntries(message.Recipients(), fields.To);
     AddEntries(message.CC(), fields.Cc);
     AddEntries(message.BCC(), fields.Bcc);
+    if (withAttachments && textType != ttPlainText && message.Encoding() == meMIME)
+        AddFormattedAlternative(message, textType);
+    message.SetPriority(fields.Priority);
+    message.SetReturnReceipt(fields.ReturnReceipt);
+}
 
+void AddBytes(std::int32_t& totalBytes, std::uintmax_t size)
+{
+    totalBytes = static_cast<std::int32_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(totalBytes) + size, INT32_MAX));
+}
+
+}  // namespace
+
+void ComposeMessage(const TOutgoingFields& fields, const TClientRec& client, TmsMessage& message,
+                    std::int32_t& totalBytes)
+{
     std::vector<std::string> attached;
     for (const std::string& path : fields.Attachments) {
         std::error_code error;
@@ -133,19 +151,33 @@ void ComposeMessage(const TOutgoingFields& fields, const TClientRec& client, Tms
         if (fs::is_regular_file(path, error))
             attached.push_back(path);
     }
-    if (!attached.empty() && textType != ttPlainText && message.Encoding() == meMIME)
-        AddFormattedAlternative(message, textType);
+    ComposeText(fields, client, message, !attached.empty());
     for (const std::string& path : attached) {
         message.Attachments().AddFile(path);
-        std::error_code error;
-        const auto size = fs::file_size(path, error);
-        if (!error)
-            totalBytes = static_cast<std::int32_t>(std::min<std::uintmax_t>(
-                static_cast<std::uintmax_t>(totalBytes) + size, INT32_MAX));
+        AddBytes(totalBytes, message.Attachments().Items(message.Attachments().Count() - 1).Data().Bytes().size());
     }
-    totalBytes = totalBytes > INT32_MAX - 4 ? INT32_MAX : totalBytes + 4;
-    message.SetPriority(fields.Priority);
-    message.SetReturnReceipt(fields.ReturnReceipt);
+    AddBytes(totalBytes, 4);
+    message.Validate();
+}
+
+void ComposeQueuedMessage(TmsMessage& loaded, const TClientRec& client, TmsMessage& message,
+                          std::int32_t& totalBytes)
+{
+    TOutgoingFields fields = OutgoingFieldsOf(loaded);
+    TmsAttList& own = loaded.Attachments();
+    std::vector<std::size_t> attached;
+    for (std::size_t i = 0; i < own.Count(); ++i)
+        if (!IsTextVersion(own.Items(i)))
+            attached.push_back(i);
+    ComposeText(fields, client, message, !attached.empty());
+    for (std::size_t i : attached) {
+        auto item = std::make_unique<TmsAttItem>();
+        item->SetFileName(LastPathComponent(own.Items(i).FileName()));
+        item->Data().Buffer() = std::move(own.Items(i).Data().Buffer());
+        AddBytes(totalBytes, item->Data().Bytes().size());
+        message.Attachments().Add(std::move(item));
+    }
+    AddBytes(totalBytes, 4);
     message.Validate();
 }
 

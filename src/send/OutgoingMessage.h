@@ -51,6 +51,11 @@ void CheckTypedFields(const TOutgoingFields& fields, const TClientRec& client);
 // lets the message check itself (Validate): both raise EMessageError.
 void ComposeMessage(const TOutgoingFields& fields, const TClientRec& client, TmsMessage& message,
                     std::int32_t& totalBytes);
+// The same for a message read from a queue file: the fields it gives the form
+// (OutgoingFieldsOf) with its own attachments, taken from `loaded` as they are instead of
+// through files, so that sending the queue writes and reads no attachment files.
+void ComposeQueuedMessage(TmsMessage& loaded, const TClientRec& client, TmsMessage& message,
+                          std::int32_t& totalBytes);
 
 // A new "<unique@domain>" id, the domain taken from the sender's address ("localhost" when
 // it has none); never the same twice in one run.

@@ -5,6 +5,7 @@
 
 #include "mime/msExceptions.h"
 #include "platform/Folders.h"
+#include "postoffice/HeaderScan.h"
 #include "postoffice/MailFileWriter.h"
 #include "send/OutgoingMessage.h"
 #include "session/CertificateTrust.h"
@@ -28,33 +29,6 @@ void RemoveFile(const std::string& path)
 
 }  // namespace
 
-// A send marks the session as running for as long as it runs, whatever way it ends: the
-// window shows the hourglass and Stop, and the send command is off. The messages of "Send
-// all" run inside its step, so Stop stays in place between them.
-class TSendQueue::TSendStep {
-public:
-    TSendStep(TSendQueue& queue, bool disableSend) : queue_(queue), disableSend_(disableSend)
-    {
-        if (queue_.stepDepth_++ == 0)
-            queue_.window_.SetConnectionDisplay(cdSessionRunning);
-        if (disableSend_)
-            queue_.form_.SetSendEnabled(false);
-    }
-    ~TSendStep()
-    {
-        if (disableSend_)
-            queue_.form_.SetSendEnabled(true);
-        if (--queue_.stepDepth_ == 0)
-            queue_.window_.SetConnectionDisplay(cdSessionEnded);
-    }
-    TSendStep(const TSendStep&) = delete;
-    TSendStep& operator=(const TSendStep&) = delete;
-
-private:
-    TSendQueue& queue_;
-    bool disableSend_;
-};
-
 TSendQueue::TSendQueue(TAppState& state, TMailModule& mail, TMailStore& store, TMainWindowPort& window,
                        TDialogs& dialogs, TSendFormPort& form)
     : state_(state), mail_(mail), store_(store), window_(window), dialogs_(dialogs), form_(form)
@@ -72,12 +46,15 @@ void TSendQueue::ReloadQueue()
     rows_.clear();
     store_.ListOutgoing();
     TmsMessage message;
+    // The rows need the headers only: the reader gets them from the listing text, without
+    // decoding attachment data.
+    TListingReader reader;
     for (const std::string& path : store_.OutgoingList) {
         TQueueRow row;
         row.Path = path;
         message.Clear();
         try {
-            message.LoadFromFile(path);
+            message.LoadFromBytes(reader.Read(path));
             if (message.Recipients().Count() > 0)
                 row.Caption = message.Recipients().Items(0).Name();
             row.Subject = message.Subject();
@@ -126,141 +103,6 @@ TMultiMailChoice TSendQueue::SendFromForm(const std::function<TMultiMailChoice()
     return choice;
 }
 
-void TSendQueue::OpenSmtpSession()
-{
-    try {
-        mail_.SMTPClient.Open();
-    } catch (const EmsError& error) {
-        if (!mail_.SMTPClient.CertificateRefused() ||
-            !AskToTrustCertificate(dialogs_, state_, mail_.SMTPClient, TTrustedServer::Smtp, error.Message()))
-            throw;
-        mail_.SMTPClient.Open();
-    }
-}
-
-void TSendQueue::SendOverOwnSession()
-{
-    mail_.SendConnection(true);
-    if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
-        mail_.POPClient.Login();
-    try {
-        mail_.SMTPClient.Send();
-    } catch (const EmsError& error) {
-        if (!mail_.SMTPClient.CertificateRefused() ||
-            !AskToTrustCertificate(dialogs_, state_, mail_.SMTPClient, TTrustedServer::Smtp, error.Message()))
-            throw;
-        mail_.SMTPClient.Send();
-    }
-}
-
-void TSendQueue::FileSent(const std::string& text, std::time_t now)
-{
-    try {
-        WriteNewMailFile(SentFolder(), "S", text, now);
-    } catch (const Exception& error) {
-        // The server has the message; only the copy is missing, and the user must know that.
-        mail_.ShowStatus(error.Message());
-        window_.SetStatusPanel(spMessage, error.Message());
-    }
-}
-
-bool TSendQueue::SendCurrent(bool batch)
-{
-    state_.MessageSent = false;
-    mail_.BytesDone = 0;
-    mail_.TotalBytes = 1000;
-    ComposeMessage(form_.Fields(), state_.Client, mail_.MessageMail, mail_.TotalBytes);
-
-    bool listCheck = false;
-    bool sent = false;
-    {
-        TSendStep step(*this, true);
-        TWaitTimer& wait = window_.TimerWaitSingle();
-        wait.SetEnabled(true);
-        const std::time_t now = Clock();
-        std::string text;
-        try {
-            StampForSending(mail_.MessageMail, now);
-            text = MessageText(mail_.MessageMail);
-            mail_.SMTPClient.SetPreparedText(text);
-            try {
-                if (batch)
-                    mail_.SMTPClient.SendMessage();
-                else
-                    SendOverOwnSession();
-            } catch (const EmsServerError& refusal) {
-                // The server said no to this message: a failed send, not a broken session.
-                mail_.ShowStatus(refusal.Message());
-                if (batch && mail_.SMTPClient.Connected())
-                    mail_.SMTPClient.Reset();
-            }
-            mail_.SMTPClient.SetPreparedText({});
-            while (!state_.MessageSent && wait.Enabled())
-                PumpEventsFor(20);
-        } catch (const EMessageError&) {
-            mail_.SMTPClient.SetPreparedText({});
-            wait.SetEnabled(false);
-            dialogs_.MessageDlg(InsufficientSenderText, mtError, mbCancel);
-            if (mail_.POPClient.Connected())
-                mail_.POPClient.Quit();
-            if (mail_.SMTPClient.Connected())
-                mail_.SMTPClient.Quit();
-            return false;
-        } catch (...) {
-            mail_.SMTPClient.SetPreparedText({});
-            wait.SetEnabled(false);
-            ParkUnsentForm(batch);
-            throw;
-        }
-        wait.SetEnabled(false);
-        dialogs_.Beep();
-        sent = state_.MessageSent;
-        if (sent) {
-            FileSent(text, now);
-            mail_.ShowStatus(SendSucceededText);
-            window_.SetProgress(0);
-            // The queue file the message came from has done its part.
-            if (!formFile_.empty())
-                RemoveFile(formFile_);
-            formFile_.clear();
-            form_.ClearForm();
-        } else {
-            mail_.ShowStatus(SendFailedText);
-            ParkUnsentForm(batch);
-        }
-        if (!batch) {
-            if (sent && state_.Prog.CheckPostIn)
-                listCheck = dialogs_.MessageDlg(ListCheckQuestion, mtConfirmation, mbYesNo) == mrYes;
-            if (!listCheck && state_.Client.SMTPIdent && mail_.POPClient.Connected())
-                mail_.POPClient.Quit();
-        }
-    }
-    if (!batch) {
-        if (listCheck) {
-            state_.OpenMode = omGetList;
-            window_.SwitchView(vmReceive);
-        } else {
-            mail_.SendConnection(false);
-        }
-    }
-    return sent;
-}
-
-void TSendQueue::ParkUnsentForm(bool batch)
-{
-    // A message that exists only in the form would vanish with the next change of view:
-    // it waits in the queue until it is sent or stored again.
-    if (batch || !formFile_.empty())
-        return;
-    try {
-        formFile_ = WriteNewMailFile(PostofficeFolder(), "S", QueueFileText(mail_.MessageMail), Clock());
-    } catch (const Exception& error) {
-        // The message is still in the form; the user must know it has no file.
-        mail_.ShowStatus(error.Message());
-        return;
-    }
-    ReloadQueue();
-}
 
 void TSendQueue::SendSelected(std::size_t index)
 {
@@ -306,11 +148,11 @@ void TSendQueue::SendAll()
 {
     if (rows_.empty())
         return;
-    OfferToStoreForm();
     std::exception_ptr failure;
     bool listCheck = false;
     {
         TSendStep step(*this, false);
+        unflushed_.clear();
         mail_.SendConnection(true);
         if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
             mail_.POPClient.Login();
@@ -319,7 +161,7 @@ void TSendQueue::SendAll()
             OpenSmtpSession();
         TWaitTimer& wait = window_.TimerWaitMulti();
         wait.SetEnabled(true);
-        bool multipleShown = false;
+        bool severalShown = false;
         try {
             for (std::size_t i = 0; i < rows_.size();) {
                 TQueueRow& row = rows_[i];
@@ -329,21 +171,23 @@ void TSendQueue::SendAll()
                     RowsChanged();
                     continue;
                 }
-                if (!form_.LoadMessageFile(row.Path)) {
-                    row.StatePicture = qpFailed;
-                } else if (mail_.MessageMail.Recipients().Count() > 1) {
-                    // It needs the choice of the send command; the others still go.
-                    if (!multipleShown)
-                        dialogs_.ShowMessage(AllMultipleText);
-                    multipleShown = true;
-                    row.StatePicture = qpFailed;
-                } else if (SendQueued()) {
+                switch (SendQueued(row.Path)) {
+                case TQueuedResult::Sent:
                     row.StatePicture = qpSent;
                     mail_.ShowStatus("Send: \"" + row.Caption + "\"");
-                } else {
+                    break;
+                case TQueuedResult::Several:
+                    // It needs the choice of the send command; the others still go.
+                    if (!severalShown)
+                        dialogs_.ShowMessage(AllMultipleText);
+                    severalShown = true;
+                    row.StatePicture = qpFailed;
+                    break;
+                case TQueuedResult::Failed:
                     row.StatePicture = qpFailed;
                     mail_.ShowStatus("Not sent: \"" + row.Caption + "\"");
                     state_.MessageSent = false;
+                    break;
                 }
                 RowsChanged();
                 ++i;
@@ -368,6 +212,12 @@ void TSendQueue::SendAll()
             if (!listCheck && state_.Client.SMTPIdent && mail_.POPClient.Connected())
                 mail_.POPClient.Quit();
         }
+        try {
+            FlushMailFiles(unflushed_);
+        } catch (const Exception& error) {
+            mail_.ShowStatus(error.Message());
+        }
+        unflushed_.clear();
         // The messages that went leave the queue even when the run broke off later: left in
         // it they would be sent a second time.
         const std::size_t before = rows_.size();
@@ -379,8 +229,6 @@ void TSendQueue::SendAll()
             RemoveFile(rows_[i].Path);
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         }
-        form_.ClearForm();
-        formFile_.clear();
         mail_.ShowStatus(std::to_string(count) + " eMail from " + std::to_string(before) + " submitted");
         store_.ListOutgoing();
         RowsChanged();
@@ -395,15 +243,23 @@ void TSendQueue::SendAll()
     }
 }
 
-bool TSendQueue::SendQueued()
+TSendQueue::TQueuedResult TSendQueue::SendQueued(const std::string& path)
 {
+    TmsMessage loaded;
     try {
-        return SendCurrent(true);
-    } catch (const EMessageError& error) {
-        // A queue file without sender or recipients is this message's fault, not the run's.
+        loaded.LoadFromFile(path);
+        if (loaded.Recipients().Count() > 1)
+            return TQueuedResult::Several;
+        state_.MessageSent = false;
+        mail_.BytesDone = 0;
+        mail_.TotalBytes = 1000;
+        ComposeQueuedMessage(loaded, state_.Client, mail_.MessageMail, mail_.TotalBytes);
+    } catch (const Exception& error) {
+        // A queue file that cannot be read or names nobody is this message's fault, not the run's.
         mail_.ShowStatus(error.Message());
-        return false;
+        return TQueuedResult::Failed;
     }
+    return Transfer(true) ? TQueuedResult::Sent : TQueuedResult::Failed;
 }
 
 void TSendQueue::ReloadForEditing(const std::vector<std::size_t>& selected)

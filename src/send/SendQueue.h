@@ -91,7 +91,34 @@ public:
     void DeleteRow(std::optional<std::size_t> index);
 
 private:
-    class TSendStep;
+    // A send marks the session as running for as long as it runs, whatever way it ends: the
+    // window shows the hourglass and Stop, and the send command is off. The messages of "Send
+    // all" run inside its step, so Stop stays in place between them.
+    class TSendStep {
+    public:
+        TSendStep(TSendQueue& queue, bool disableSend) : queue_(queue), disableSend_(disableSend)
+        {
+            if (queue_.stepDepth_++ == 0)
+                queue_.window_.SetConnectionDisplay(cdSessionRunning);
+            if (disableSend_)
+                queue_.form_.SetSendEnabled(false);
+        }
+        ~TSendStep()
+        {
+            if (disableSend_)
+                queue_.form_.SetSendEnabled(true);
+            if (--queue_.stepDepth_ == 0)
+                queue_.window_.SetConnectionDisplay(cdSessionEnded);
+        }
+        TSendStep(const TSendStep&) = delete;
+        TSendStep& operator=(const TSendStep&) = delete;
+
+    private:
+        TSendQueue& queue_;
+        bool disableSend_;
+    };
+
+    enum class TQueuedResult { Sent, Failed, Several };
 
     void RowsChanged();
     // Before a queued message is loaded over a form that holds one of the user's own:
@@ -99,11 +126,14 @@ private:
     void OfferToStoreForm();
     void OpenSmtpSession();
     void SendOverOwnSession();
+    // Steps 3 to 9 of SendCurrent for the composed MessageMail.
+    bool Transfer(bool batch);
     // Files the bytes the server got in "Sent"; a failure is shown, as the message is sent.
-    void FileSent(const std::string& text, std::time_t now);
+    void FileSent(const std::string& text, std::time_t now, bool batch);
     void ParkUnsentForm(bool batch);
-    // SendCurrent for a row of the whole queue: a message that cannot be composed fails alone.
-    bool SendQueued();
+    // One row of "Send all": the file is composed as the form would compose it, without
+    // passing through the form, whose message stays as it is.
+    TQueuedResult SendQueued(const std::string& path);
 
     TAppState& state_;
     TMailModule& mail_;
@@ -114,4 +144,8 @@ private:
     std::vector<TQueueRow> rows_;
     std::string formFile_;
     int stepDepth_ = 0;
+    // The names of "Sent" as the last filing saw them, and the copies of a queue run that
+    // are not yet flushed to disk.
+    TTakenNames sentNames_;
+    std::vector<std::string> unflushed_;
 };

@@ -94,6 +94,32 @@ TEST_F(OutgoingMessageTest, MissingSenderOrRecipientsAreRefused)
     EXPECT_THROW(ComposeMessage(Fields(), noSender, message, total), EMessageError);
 }
 
+TEST_F(OutgoingMessageTest, AForwardedAttachmentNeverTakesAnotherFileOfItsName)
+{
+    TOutgoingFields fields = Fields();
+    fields.Attachments = {Attachment("report.txt", "this message's report\r\n")};
+    ComposeMessage(fields, Client(), message, total);
+    const fs::path file = home.Folder() / "forward.eml";
+    std::ofstream(file, std::ios::binary) << MessageText(message);
+    const fs::path folder = home.Folder() / "att";
+    fs::create_directories(folder);
+    std::ofstream(folder / "report.txt", std::ios::binary) << "another message's report\r\n";
+    TScriptedDialogs dialogs;
+
+    for (int round = 0; round < 2; ++round) {
+        std::optional<TOutgoingFields> loaded =
+            LoadOutgoingFields(message, file.string(), false, folder.string() + "/", dialogs);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(1u, loaded->Attachments.size());
+        // The second load finds its own copy again instead of writing a third.
+        EXPECT_EQ((folder / "report (2).txt").string(), loaded->Attachments[0]);
+        std::ifstream in(loaded->Attachments[0], std::ios::binary);
+        EXPECT_EQ("this message's report\r\n", std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::ifstream other(folder / "report.txt", std::ios::binary);
+    EXPECT_EQ("another message's report\r\n", std::string(std::istreambuf_iterator<char>(other), {}));
+}
+
 struct ShapeCase {
     const char* name;
     int textType;
