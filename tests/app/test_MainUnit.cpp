@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
@@ -253,6 +254,28 @@ TEST_F(MainWindowTest, CloseAsksToSaveTheOutgoingText)
     EXPECT_TRUE(Form().close());
     EXPECT_EQ(stored, 1);
     EXPECT_TRUE(dialogs_.Asked("Content of outgoing eMail saved at Postoffice!\n\rReload eMail from Postoffice/outgoing."));
+}
+
+TEST_F(MainWindowTest, CloseStoresTheOutgoingFormOnRequest)
+{
+    Start();
+    Trigger("MIViewSend");
+    QCoreApplication::processEvents();
+    state_.Client.MailAddress = "alice@example.org";
+    dialogs_.Answer(std::string("bob@example.org,Bob"));
+    Trigger("ActToAdd");
+    Find<QTextEdit>("RichEditMailOut")->setPlainText("Dear Bob,\nsee you.");
+
+    dialogs_.Answer(mrYes);
+    dialogs_.Answer(mrNo);
+    EXPECT_TRUE(Form().close());
+    EXPECT_TRUE(dialogs_.Asked("Outgoing eMail form is not empty!\rSave content before terminating?"));
+    EXPECT_TRUE(dialogs_.Asked("1 eMail waiting for sending at Postoffice.\rSend before terminating?"));
+    std::vector<fs::path> queued;
+    for (const auto& entry : fs::directory_iterator(PostofficeFolder()))
+        queued.push_back(entry.path());
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued.front().filename().string().front(), 'S');
 }
 
 TEST_F(MainWindowTest, ConnectionDisplayStates)
