@@ -239,7 +239,7 @@ std::string MessageText(TmsMessage& message)
 {
     TmsMemoryStream stream;
     message.SaveToStream(stream);
-    return stream.Bytes();
+    return std::move(stream.Buffer());
 }
 
 std::string QueueFileText(TmsMessage& message)

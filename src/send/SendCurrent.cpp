@@ -83,8 +83,7 @@ bool TSendQueue::Transfer(bool batch)
         std::string text;
         try {
             StampForSending(mail_.MessageMail, now);
-            text = MessageText(mail_.MessageMail);
-            mail_.SMTPClient.SetPreparedText(text);
+            mail_.SMTPClient.SetPreparedText(MessageText(mail_.MessageMail));
             try {
                 if (batch)
                     mail_.SMTPClient.SendMessage();
@@ -96,7 +95,7 @@ bool TSendQueue::Transfer(bool batch)
                 if (batch && mail_.SMTPClient.Connected())
                     mail_.SMTPClient.Reset();
             }
-            mail_.SMTPClient.SetPreparedText({});
+            text = mail_.SMTPClient.TakePreparedText();
             while (!state_.MessageSent && wait.Enabled())
                 PumpEventsFor(20);
         } catch (const EMessageError&) {
