@@ -71,7 +71,7 @@ bool TSendQueue::SendCurrent(bool batch)
     return Transfer(batch);
 }
 
-bool TSendQueue::Transfer(bool batch)
+bool TSendQueue::Transfer(bool batch, std::string prepared)
 {
     bool listCheck = false;
     bool sent = false;
@@ -82,8 +82,11 @@ bool TSendQueue::Transfer(bool batch)
         const std::time_t now = Clock();
         std::string text;
         try {
-            StampForSending(mail_.MessageMail, now);
-            mail_.SMTPClient.SetPreparedText(MessageText(mail_.MessageMail));
+            if (prepared.empty()) {
+                StampForSending(mail_.MessageMail, now);
+                prepared = MessageText(mail_.MessageMail);
+            }
+            mail_.SMTPClient.SetPreparedText(std::move(prepared));
             try {
                 if (batch)
                     mail_.SMTPClient.SendMessage();

@@ -8,6 +8,7 @@
 #include "postoffice/HeaderScan.h"
 #include "postoffice/MailFileWriter.h"
 #include "send/OutgoingMessage.h"
+#include "send/StoredText.h"
 #include "session/CertificateTrust.h"
 #include "session/ResourceUnit.h"
 
@@ -245,21 +246,32 @@ void TSendQueue::SendAll()
 
 TSendQueue::TQueuedResult TSendQueue::SendQueued(const std::string& path)
 {
-    TmsMessage loaded;
+    std::optional<std::string> text;
     try {
-        loaded.LoadFromFile(path);
-        if (loaded.Recipients().Count() > 1)
-            return TQueuedResult::Several;
+        std::string stored = ReadFileBytes(path);
         state_.MessageSent = false;
         mail_.BytesDone = 0;
-        mail_.TotalBytes = 1000;
-        ComposeQueuedMessage(loaded, state_.Client, mail_.MessageMail, mail_.TotalBytes);
+        mail_.TotalBytes = static_cast<std::int32_t>(std::min<std::size_t>(stored.size(), INT32_MAX));
+        text = StoredTextToSend(stored, state_.Client, Clock(), mail_.MessageMail);
+        if (!text) {
+            TmsMessage loaded;
+            loaded.LoadFromBytes(std::move(stored));
+            mail_.MessageMail.Clear();
+            mail_.MessageMail.Recipients() = loaded.Recipients();
+            if (loaded.Recipients().Count() <= 1) {
+                mail_.TotalBytes = 1000;
+                ComposeQueuedMessage(loaded, state_.Client, mail_.MessageMail, mail_.TotalBytes);
+            }
+        }
+        if (mail_.MessageMail.Recipients().Count() > 1)
+            return TQueuedResult::Several;
+        mail_.MessageMail.Validate();
     } catch (const Exception& error) {
         // A queue file that cannot be read or names nobody is this message's fault, not the run's.
         mail_.ShowStatus(error.Message());
         return TQueuedResult::Failed;
     }
-    return Transfer(true) ? TQueuedResult::Sent : TQueuedResult::Failed;
+    return Transfer(true, text ? std::move(*text) : std::string()) ? TQueuedResult::Sent : TQueuedResult::Failed;
 }
 
 void TSendQueue::ReloadForEditing(const std::vector<std::size_t>& selected)

@@ -126,13 +126,15 @@ private:
     void OfferToStoreForm();
     void OpenSmtpSession();
     void SendOverOwnSession();
-    // Steps 3 to 9 of SendCurrent for the composed MessageMail.
-    bool Transfer(bool batch);
+    // Steps 3 to 9 of SendCurrent for the composed MessageMail, whose text is `prepared`
+    // when given, else written now with a fresh Date and Message-ID.
+    bool Transfer(bool batch, std::string prepared = {});
     // Files the bytes the server got in "Sent"; a failure is shown, as the message is sent.
     void FileSent(const std::string& text, std::time_t now, bool batch);
     void ParkUnsentForm(bool batch);
-    // One row of "Send all": the file is composed as the form would compose it, without
-    // passing through the form, whose message stays as it is.
+    // One row of "Send all", without passing through the form, whose message stays as it is:
+    // the stored text when the active set wrote it (StoredTextToSend), else the file composed
+    // as the form would compose it.
     TQueuedResult SendQueued(const std::string& path);
 
     TAppState& state_;
