@@ -101,14 +101,20 @@ bool TSendQueue::Transfer(bool batch, std::string prepared)
             text = mail_.SMTPClient.TakePreparedText();
             while (!state_.MessageSent && wait.Enabled())
                 PumpEventsFor(20);
-        } catch (const EMessageError&) {
+        } catch (const EMessageError& error) {
             mail_.SMTPClient.SetPreparedText({});
             wait.SetEnabled(false);
+            // In a queue run the message fails alone: the session goes on with the next one.
+            if (batch) {
+                mail_.ShowStatus(error.Message());
+                return false;
+            }
             dialogs_.MessageDlg(InsufficientSenderText, mtError, mbCancel);
             if (mail_.POPClient.Connected())
                 mail_.POPClient.Quit();
             if (mail_.SMTPClient.Connected())
                 mail_.SMTPClient.Quit();
+            ParkUnsentForm(batch);
             return false;
         } catch (...) {
             mail_.SMTPClient.SetPreparedText({});
