@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "mime/msExceptions.h"
 #include "platform/Folders.h"
-#include "postoffice/HeaderScan.h"
 #include "postoffice/MailFileWriter.h"
 #include "send/OutgoingMessage.h"
 #include "send/StoredText.h"
@@ -20,6 +20,32 @@ bool HasContent(const TOutgoingFields& fields)
 {
     return fields.BodyHasText() || !fields.To.empty() || !fields.Cc.empty() || !fields.Bcc.empty() ||
            !fields.Attachments.empty() || !fields.Subject.empty();
+}
+
+// The rows need the header block only: the rest of a large queue file is never read.
+std::string HeaderBlock(const std::string& path)
+{
+    constexpr std::size_t kPiece = 16 * 1024;
+    constexpr std::size_t kMaxHeader = 1024 * 1024;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw EFOpenError("Cannot open file \"" + path + "\"");
+    std::string text;
+    while (text.size() < kMaxHeader) {
+        const std::size_t before = text.size();
+        text.resize(before + kPiece);
+        file.read(text.data() + before, kPiece);
+        text.resize(before + static_cast<std::size_t>(file.gcount()));
+        const std::size_t from = before < 3 ? 0 : before - 3;
+        const std::size_t end = text.find("\r\n\r\n", from);
+        if (end != std::string::npos) {
+            text.resize(end + 4);
+            break;
+        }
+        if (file.gcount() == 0)
+            break;
+    }
+    return text;
 }
 
 void RemoveFile(const std::string& path)
@@ -47,15 +73,12 @@ void TSendQueue::ReloadQueue()
     rows_.clear();
     store_.ListOutgoing();
     TmsMessage message;
-    // The rows need the headers only: the reader gets them from the listing text, without
-    // decoding attachment data.
-    TListingReader reader;
     for (const std::string& path : store_.OutgoingList) {
         TQueueRow row;
         row.Path = path;
         message.Clear();
         try {
-            message.LoadFromBytes(reader.Read(path));
+            message.LoadFromBytes(HeaderBlock(path));
             if (message.Recipients().Count() > 0)
                 row.Caption = message.Recipients().Items(0).Name();
             row.Subject = message.Subject();
