@@ -80,14 +80,28 @@ void TmsSMTPClient::SendMessage()
             CheckCommandText("The recipient address " + list->Items(i).Address(), list->Items(i).Address());
 
     std::unique_ptr<TmsStream> written;
-    if (preparedText_.empty())
+    // The prepared text is lent to the stream, not copied, and given back however this ends.
+    struct TLoan {
+        std::string& owner;
+        TmsMemoryStream* stream = nullptr;
+        ~TLoan()
+        {
+            if (stream)
+                owner.swap(stream->Buffer());
+        }
+    } loan{preparedText_};
+    if (preparedText_.empty()) {
         written = std::make_unique<TmsTempFileStream>();
-    else
-        written = std::make_unique<TmsMemoryStream>(preparedText_);
+    } else {
+        auto memory = std::make_unique<TmsMemoryStream>();
+        memory->Buffer().swap(preparedText_);
+        loan.stream = memory.get();
+        written = std::move(memory);
+    }
     TmsStream& text = *written;
     if (OnPreparing)
         OnPreparing(*this);
-    if (preparedText_.empty())
+    if (!loan.stream)
         mailMessage_->SaveToStream(text);
     if (OnSending)
         OnSending(*this);

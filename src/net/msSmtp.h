@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "mime/msmsg.h"
 #include "net/Mssocket.h"
@@ -38,6 +39,7 @@ public:
     // the message is written as usual.
     const std::string& PreparedText() const { return preparedText_; }
     void SetPreparedText(std::string text) { preparedText_ = std::move(text); }
+    std::string TakePreparedText() { return std::exchange(preparedText_, {}); }
     // Given from inside a running command (Hang-up or End while it waits), it cancels that
     // command instead of sending QUIT into it.
     void Quit();

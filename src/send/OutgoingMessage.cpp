@@ -1,6 +1,7 @@
 #include "send/OutgoingMessage.h"
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <unistd.h>
@@ -80,7 +81,12 @@ void AddFormattedAlternative(TmsMessage& message, int textType)
     message.SetBody(lines);
 }
 
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string TwoDigits(int value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", value % 100);
+    return text;
+}
 
 }  // namespace
 
@@ -199,7 +205,9 @@ std::string NewMessageID(std::string_view senderAddress, std::time_t now)
     char local[96];
     std::snprintf(local, sizeof local, "%llx.%lx.%lx.%llx", static_cast<unsigned long long>(now),
                   static_cast<unsigned long>(::getpid()), ++counter, salt);
-    return "<" + std::string(local) + "@" + domain + ">";
+    std::string id = "<";
+    id.append(local).append("@").append(domain).append(">");
+    return id;
 }
 
 std::string MailDateText(std::time_t now)
@@ -239,7 +247,7 @@ std::string MessageText(TmsMessage& message)
 {
     TmsMemoryStream stream;
     message.SaveToStream(stream);
-    return stream.Bytes();
+    return std::move(stream.Buffer());
 }
 
 std::string QueueFileText(TmsMessage& message)

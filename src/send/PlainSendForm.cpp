@@ -24,6 +24,5 @@ bool TPlainSendForm::LoadMessageFile(const std::string& path)
         return false;
     Current = std::move(*fields);
     state_.Texts.CurrentTextType = Current.TextType;
-    Loaded.push_back(path);
     return true;
 }

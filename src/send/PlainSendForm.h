@@ -14,8 +14,6 @@ public:
 
     TOutgoingFields Current;
     bool SendEnabled = true;
-    // Every file loaded, in order.
-    std::vector<std::string> Loaded;
 
     TOutgoingFields Fields() const override { return Current; }
     void ClearForm() override;

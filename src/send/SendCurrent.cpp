@@ -71,7 +71,7 @@ bool TSendQueue::SendCurrent(bool batch)
     return Transfer(batch);
 }
 
-bool TSendQueue::Transfer(bool batch)
+bool TSendQueue::Transfer(bool batch, std::string prepared)
 {
     bool listCheck = false;
     bool sent = false;
@@ -82,9 +82,11 @@ bool TSendQueue::Transfer(bool batch)
         const std::time_t now = Clock();
         std::string text;
         try {
-            StampForSending(mail_.MessageMail, now);
-            text = MessageText(mail_.MessageMail);
-            mail_.SMTPClient.SetPreparedText(text);
+            if (prepared.empty()) {
+                StampForSending(mail_.MessageMail, now);
+                prepared = MessageText(mail_.MessageMail);
+            }
+            mail_.SMTPClient.SetPreparedText(std::move(prepared));
             try {
                 if (batch)
                     mail_.SMTPClient.SendMessage();
@@ -96,17 +98,23 @@ bool TSendQueue::Transfer(bool batch)
                 if (batch && mail_.SMTPClient.Connected())
                     mail_.SMTPClient.Reset();
             }
-            mail_.SMTPClient.SetPreparedText({});
+            text = mail_.SMTPClient.TakePreparedText();
             while (!state_.MessageSent && wait.Enabled())
                 PumpEventsFor(20);
-        } catch (const EMessageError&) {
+        } catch (const EMessageError& error) {
             mail_.SMTPClient.SetPreparedText({});
             wait.SetEnabled(false);
+            // In a queue run the message fails alone: the session goes on with the next one.
+            if (batch) {
+                mail_.ShowStatus(error.Message());
+                return false;
+            }
             dialogs_.MessageDlg(InsufficientSenderText, mtError, mbCancel);
             if (mail_.POPClient.Connected())
                 mail_.POPClient.Quit();
             if (mail_.SMTPClient.Connected())
                 mail_.SMTPClient.Quit();
+            ParkUnsentForm(batch);
             return false;
         } catch (...) {
             mail_.SMTPClient.SetPreparedText({});

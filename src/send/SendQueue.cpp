@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "mime/msExceptions.h"
 #include "platform/Folders.h"
-#include "postoffice/HeaderScan.h"
 #include "postoffice/MailFileWriter.h"
 #include "send/OutgoingMessage.h"
+#include "send/StoredText.h"
 #include "session/CertificateTrust.h"
 #include "session/ResourceUnit.h"
 
@@ -19,6 +20,32 @@ bool HasContent(const TOutgoingFields& fields)
 {
     return fields.BodyHasText() || !fields.To.empty() || !fields.Cc.empty() || !fields.Bcc.empty() ||
            !fields.Attachments.empty() || !fields.Subject.empty();
+}
+
+// The rows need the header block only: the rest of a large queue file is never read.
+std::string HeaderBlock(const std::string& path)
+{
+    constexpr std::size_t kPiece = 16 * 1024;
+    constexpr std::size_t kMaxHeader = 1024 * 1024;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw EFOpenError("Cannot open file \"" + path + "\"");
+    std::string text;
+    while (text.size() < kMaxHeader) {
+        const std::size_t before = text.size();
+        text.resize(before + kPiece);
+        file.read(text.data() + before, kPiece);
+        text.resize(before + static_cast<std::size_t>(file.gcount()));
+        const std::size_t from = before < 3 ? 0 : before - 3;
+        const std::size_t end = text.find("\r\n\r\n", from);
+        if (end != std::string::npos) {
+            text.resize(end + 4);
+            break;
+        }
+        if (file.gcount() == 0)
+            break;
+    }
+    return text;
 }
 
 void RemoveFile(const std::string& path)
@@ -46,15 +73,12 @@ void TSendQueue::ReloadQueue()
     rows_.clear();
     store_.ListOutgoing();
     TmsMessage message;
-    // The rows need the headers only: the reader gets them from the listing text, without
-    // decoding attachment data.
-    TListingReader reader;
     for (const std::string& path : store_.OutgoingList) {
         TQueueRow row;
         row.Path = path;
         message.Clear();
         try {
-            message.LoadFromBytes(reader.Read(path));
+            message.LoadFromBytes(HeaderBlock(path));
             if (message.Recipients().Count() > 0)
                 row.Caption = message.Recipients().Items(0).Name();
             row.Subject = message.Subject();
@@ -245,21 +269,32 @@ void TSendQueue::SendAll()
 
 TSendQueue::TQueuedResult TSendQueue::SendQueued(const std::string& path)
 {
-    TmsMessage loaded;
+    std::optional<std::string> text;
     try {
-        loaded.LoadFromFile(path);
-        if (loaded.Recipients().Count() > 1)
-            return TQueuedResult::Several;
+        std::string stored = ReadFileBytes(path);
         state_.MessageSent = false;
         mail_.BytesDone = 0;
-        mail_.TotalBytes = 1000;
-        ComposeQueuedMessage(loaded, state_.Client, mail_.MessageMail, mail_.TotalBytes);
+        mail_.TotalBytes = static_cast<std::int32_t>(std::min<std::size_t>(stored.size(), INT32_MAX));
+        text = StoredTextToSend(stored, state_.Client, Clock(), mail_.MessageMail);
+        if (!text) {
+            TmsMessage loaded;
+            loaded.LoadFromBytes(std::move(stored));
+            mail_.MessageMail.Clear();
+            mail_.MessageMail.Recipients() = loaded.Recipients();
+            if (loaded.Recipients().Count() <= 1) {
+                mail_.TotalBytes = 1000;
+                ComposeQueuedMessage(loaded, state_.Client, mail_.MessageMail, mail_.TotalBytes);
+            }
+        }
+        if (mail_.MessageMail.Recipients().Count() > 1)
+            return TQueuedResult::Several;
+        mail_.MessageMail.Validate();
     } catch (const Exception& error) {
         // A queue file that cannot be read or names nobody is this message's fault, not the run's.
         mail_.ShowStatus(error.Message());
         return TQueuedResult::Failed;
     }
-    return Transfer(true) ? TQueuedResult::Sent : TQueuedResult::Failed;
+    return Transfer(true, text ? std::move(*text) : std::string()) ? TQueuedResult::Sent : TQueuedResult::Failed;
 }
 
 void TSendQueue::ReloadForEditing(const std::vector<std::size_t>& selected)

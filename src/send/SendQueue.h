@@ -77,14 +77,26 @@ public:
     // more ask `askMethod` (TFormAsk). Returns what was chosen (mmMemo also for the plain
     // send); mmMailing is the caller's to run.
     TMultiMailChoice SendFromForm(const std::function<TMultiMailChoice()>& askMethod);
-    // SendCurrent: sends the form's message, over the open connection when `batch` (send
-    // all), else over a sending connection of its own; files it in "Sent". Whether it went.
+    // SendCurrent: sends the form's message, over the open connection when `batch`, else over
+    // a sending connection of its own; files the bytes the server got in "Sent". Whether it
+    // went. A server's refusal is a failed send; a message that fails from the form waits in
+    // the queue (FormFile). EMessageError from composing passes on before anything is sent.
     bool SendCurrent(bool batch);
-    // "&Send selected eMail" for the row at `index`.
+    // "&Send selected eMail" for the row at `index`: loads it into the form and sends it; a
+    // sent row goes with its file, a failed one keeps picture 2 and its file. A message for
+    // several recipients stays in the form for the send command, and its file stays queued
+    // (FormFile) until the form's message is sent or stored. A message of the user's own in
+    // the form is offered for storing first.
     void SendSelected(std::size_t index);
-    // "Send &all eMail at outgoing Postoffice".
+    // "Send &all eMail at outgoing Postoffice": every row over one connection, without the
+    // form. Sent rows go with their files (their "Sent" copies are on disk first), failed
+    // ones keep picture 2; a message for several recipients is shown once and stays queued,
+    // and the others still go. Status: count + " eMail from " + rows + " submitted". An
+    // error that ends the run (time-out, Stop) still removes the rows that went, then passes on.
     void SendAll();
-    // "&Reload eMail for editing" with the selected rows.
+    // "&Reload eMail for editing" with the selected rows: after offering to store a form with
+    // text, loads the one selected row into the form; its file stays queued (FormFile) until
+    // the message is sent or stored again.
     void ReloadForEditing(const std::vector<std::size_t>& selected);
     // "&Delete eMail at outgoing Postoffice": the row and its file; "No eMail selected"
     // without a row.
@@ -126,13 +138,15 @@ private:
     void OfferToStoreForm();
     void OpenSmtpSession();
     void SendOverOwnSession();
-    // Steps 3 to 9 of SendCurrent for the composed MessageMail.
-    bool Transfer(bool batch);
+    // Steps 3 to 9 of SendCurrent for the composed MessageMail, whose text is `prepared`
+    // when given, else written now with a fresh Date and Message-ID.
+    bool Transfer(bool batch, std::string prepared = {});
     // Files the bytes the server got in "Sent"; a failure is shown, as the message is sent.
     void FileSent(const std::string& text, std::time_t now, bool batch);
     void ParkUnsentForm(bool batch);
-    // One row of "Send all": the file is composed as the form would compose it, without
-    // passing through the form, whose message stays as it is.
+    // One row of "Send all", without passing through the form, whose message stays as it is:
+    // the stored text when the active set wrote it (StoredTextToSend), else the file composed
+    // as the form would compose it.
     TQueuedResult SendQueued(const std::string& path);
 
     TAppState& state_;

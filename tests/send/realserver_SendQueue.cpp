@@ -6,6 +6,7 @@
 #include "../net/RealServers.h"
 #include "SendQueueFixture.h"
 #include "mime/msExceptions.h"
+#include "postoffice/MailFileWriter.h"
 #include "send/OutgoingLoad.h"
 
 namespace fs = std::filesystem;
@@ -176,15 +177,40 @@ TEST_F(SendOnRealServer, AQueuedMessageReachesItsBccRecipientsWithoutShowingThem
               form->Current.Bcc);
     form->ClearForm();
     queue->ForgetFormFile();
+    const std::string stored = ReadFile(file);
 
     queue->SendAll();
 
     const std::vector<nettest::SinkMessage> arrived = servers.SinkMessages();
     ASSERT_EQ(1u, arrived.size());
+    // What arrives is the stored text without its Bcc field, behind a fresh Date and Message-ID.
+    const std::size_t bccEnd = stored.find("\r\n", stored.find("second@example.org")) + 2;
+    const std::size_t storedText = arrived[0].text.find("From:");
+    EXPECT_TRUE(arrived[0].text.starts_with("Date: "));
+    EXPECT_EQ(stored.substr(bccEnd), arrived[0].text.substr(storedText));
     EXPECT_EQ((std::vector<std::string>{"bob@example.org", "hidden@example.org", "second@example.org"}),
               arrived[0].rcptTo);
     EXPECT_EQ(std::string::npos, arrived[0].text.find("hidden@example.org"));
     EXPECT_EQ(std::string::npos, arrived[0].text.find("Hidden"));
+    ExpectSentFilesAreWhatArrived();
+}
+
+TEST_F(SendOnRealServer, AQueuedFileOfAnotherSenderGoesWithTheSetsSender)
+{
+    const std::string file = WriteNewMailFile(PostofficeFolder(), "S",
+                                              "From: Old <old@example.net>\r\nTo: Bob <bob@example.org>\r\n"
+                                              "Subject: added\r\nDate: Mon, 1 Jan 2024 00:00:00 +0000\r\n\r\nold text\r\n",
+                                              std::time(nullptr));
+    queue->ReloadQueue();
+    queue->SendAll();
+
+    const std::vector<nettest::SinkMessage> arrived = servers.SinkMessages();
+    ASSERT_EQ(1u, arrived.size());
+    EXPECT_EQ("alice@example.org", arrived[0].mailFrom);
+    EXPECT_TRUE(arrived[0].text.starts_with("From:     Alice <alice@example.org>\r\n")) << arrived[0].text;
+    EXPECT_EQ(std::string::npos, arrived[0].text.find("2024"));
+    EXPECT_NE(std::string::npos, arrived[0].text.find("\r\n\r\nold text\r\n"));
+    EXPECT_FALSE(fs::exists(file));
     ExpectSentFilesAreWhatArrived();
 }
 
