@@ -8,6 +8,7 @@
 #include "CollectCommand.h"
 #include "DumpCommand.h"
 #include "NetCommands.h"
+#include "QueueCommand.h"
 #include "RtfCommands.h"
 #include "SearchCommand.h"
 #include "SetCommands.h"
@@ -36,6 +37,9 @@ constexpr const char* kUsage =
     "                 collect + delete, 1 copy + leave, 2 delete, 3 neutral), --large answers\n"
     "                 whether messages above the set's size limit are collected (default no);\n"
     "                 the session log goes to standard output\n"
+    "  queue list | send [--set NAME] | add FILE...\n"
+    "                 the outgoing queue: its messages; sending all of them as \"Send all\"\n"
+    "                 does (exit 1 unless every one went); storing message files in it\n"
     "  set list | show NAME | activate NAME\n"
     "  set new NAME [--description TEXT] [--pop3 HOST[:PORT]] [--user U] [--smtp HOST[:PORT]]\n"
     "          [--address A] [--name N] [--lan] [--timeout S] [--max-size BYTES] [--activate]\n"
@@ -96,6 +100,8 @@ int main(int argc, char** argv)
             return RunSmtp({args.begin() + 1, args.end()});
         if (command == "collect")
             return RunCollect({args.begin() + 1, args.end()}, std::cout);
+        if (command == "queue")
+            return RunQueue({args.begin() + 1, args.end()}, std::cout);
         if (command == "set")
             return RunSet({args.begin() + 1, args.end()}, std::cout);
         if (command == "search")

@@ -248,6 +248,18 @@ std::size_t TFormMain::OutgoingQueued() const
     return CountOutgoing ? CountOutgoing() : 0;
 }
 
+void TFormMain::OpenMailLink(const std::string& link)
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    state_.CurrentMailFile = link;
+    state_.OpenMode = omNewToAddress;
+    SwitchView(vmSend);
+}
+
 void TFormMain::SecondStartRequest()
 {
     if (isMinimized())

@@ -81,8 +81,8 @@ bool CloseQuery(TDialogs& dialogs, const TCloseRequest& request)
         if (answer == mrCancel)
             return false;
         if (answer == mrYes) {
-            if (request.StoreOutgoing)
-                request.StoreOutgoing();
+            if (request.StoreOutgoing && !request.StoreOutgoing())
+                return false;
             dialogs.ShowMessage("Content of outgoing eMail saved at Postoffice!\n\rReload eMail from Postoffice/outgoing.");
         }
     }

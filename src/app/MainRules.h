@@ -37,7 +37,9 @@ std::string SelectedSetCaption(const std::string& iniDescript);
 struct TCloseRequest {
     int OutgoingTextLines = 0;               // lines of the outgoing form's text
     std::size_t OutgoingQueued = 0;          // messages waiting in the outgoing list
-    std::function<void()> StoreOutgoing;     // "&Store eMail at outgoing postoffice"
+    // "&Store eMail at outgoing postoffice"; whether the form was stored (a refused form
+    // keeps the program open, so the text is not lost).
+    std::function<bool()> StoreOutgoing;
     std::function<void(int)> SwitchView;
     std::function<bool()> CloseConnectionOnExit;  // the connection controller's decision
 };

@@ -386,6 +386,7 @@ void TFormMain::FormShow()
         SwitchView(vmShow);
         break;
     case omLoadToSend:
+    case omNewToAddress:
         SwitchView(vmSend);
         break;
     default:
@@ -399,7 +400,13 @@ void TFormMain::closeEvent(QCloseEvent* event)
     TCloseRequest request;
     request.OutgoingTextLines = OutgoingTextLines ? OutgoingTextLines() : 0;
     request.OutgoingQueued = OutgoingQueued();
-    request.StoreOutgoing = StoreOutgoing;
+    if (StoreOutgoing)
+        // The stored form is one more message waiting: the question that follows counts it.
+        request.StoreOutgoing = [this, &request] {
+            const bool stored = StoreOutgoing();
+            request.OutgoingQueued = OutgoingQueued();
+            return stored;
+        };
     request.SwitchView = [this](int mode) { SwitchView(mode); };
     if (resources_)
         request.CloseConnectionOnExit = [this] { return resources_->CloseConnectionOnExit(); };

@@ -43,7 +43,7 @@ public:
     // What the close request asks of the outgoing form and the Postoffice; unset, the form
     // counts as empty and the queue as well.
     std::function<int()> OutgoingTextLines;
-    std::function<void()> StoreOutgoing;
+    std::function<bool()> StoreOutgoing;
     std::function<std::size_t()> CountOutgoing;
     // Lists the Postoffice again into the program's incoming list and the counter.
     std::function<void()> ListPostoffice;
@@ -69,6 +69,8 @@ public:
     void ShowHelp(int helpContext = 0);
     // Runs a second start's request: to the front, then the transfer list on "Postinput".
     void SecondStartRequest();
+    // A mailto: link that a second start handed over: to the front, and a new message to it.
+    void OpenMailLink(const std::string& link);
     // The message counter of the display group and its browse spinner (range 0 to
     // `maximum`), after a listing of the Postoffice.
     void SetMailCount(const std::string& text, int maximum, bool enabled);

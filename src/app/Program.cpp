@@ -23,6 +23,7 @@
 #include "postoffice/POPView.h"
 #include "postoffice/QuarUnit.h"
 #include "postoffice/ReceiveUnit.h"
+#include "send/SendUnit.h"
 #include "session/ApplyConnectionSet.h"
 
 TProgram::TProgram(TAppState& state, TDialogs& dialogs, std::unique_ptr<TDialUp> dialUp,
@@ -57,6 +58,8 @@ TProgram::~TProgram()
     formMain_->ApplyConnectionSet = nullptr;
     formMain_->CountOutgoing = nullptr;
     formMain_->ListPostoffice = nullptr;
+    formMain_->OutgoingTextLines = nullptr;
+    formMain_->StoreOutgoing = nullptr;
     resources_.reset();
     mailModule_.reset();
 }
@@ -138,6 +141,14 @@ void TProgram::WireMainWindow()
         });
     }
     form.SetView(vmShow, new TMsgViewDlg(state_, form, dialogs_, *mailModule_, *mailStore_, std::move(viewHost)));
+
+    TSendHost sendHost;
+    sendHost.ShellOpen = [this](const std::string& url) { return ShellOpen(dialogs_, url, {}, {}); };
+    sendHost.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+    auto* send = new TFormSend(state_, form, dialogs_, *mailModule_, *mailStore_, std::move(sendHost));
+    form.SetView(vmSend, send);
+    form.OutgoingTextLines = [send] { return send->BodyLineCount(); };
+    form.StoreOutgoing = [send] { return send->StoreForClose(); };
 
     TAdminHost adminHost;
     adminHost.ShellOpen = [this](const std::string& path, const std::string& folder) {

@@ -146,6 +146,16 @@ std::optional<std::string> TQtDialogs::OpenFileName(const std::string& caption, 
                                                QString::fromStdString(filter)));
 }
 
+std::vector<std::string> TQtDialogs::OpenFileNames(const std::string& caption, const std::string& folder,
+                                                  const std::string& filter)
+{
+    std::vector<std::string> files;
+    for (const QString& file : QFileDialog::getOpenFileNames(parent_, DisplayText(caption), QString::fromStdString(folder),
+                                                             QString::fromStdString(filter)))
+        files.push_back(file.toStdString());
+    return files;
+}
+
 std::optional<std::string> TQtDialogs::SaveFileName(const std::string& caption, const std::string& path,
                                                     const std::string& filter)
 {

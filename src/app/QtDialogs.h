@@ -20,6 +20,8 @@ public:
     std::optional<std::string> PasswordDialog() override;
     std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                             const std::string& filter) override;
+    std::vector<std::string> OpenFileNames(const std::string& caption, const std::string& folder,
+                                           const std::string& filter) override;
     std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
                                             const std::string& filter) override;
     std::optional<std::string> BrowseFolder(const std::string& caption, const std::string& folder) override;

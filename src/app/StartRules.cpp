@@ -226,6 +226,7 @@ void TStartRules::EMLOkApply()
         if (dialogs_.MessageDlg("Setting for files with type \".EML\"\r\nReally chage to \"TWL Brisko\"?",
                                 mtConfirmation, mbYesNo) == mrYes) {
             RegisterEml(host_.ProgramPath);
+            RegisterMailto(host_.ProgramPath);
             dialogs_.MessageDlg("IMPORTANT:\rIf you intend to de-install the Tarnwel Brisko,\r"
                                 "you must RESET to initial condition BEFORE de-Installation!",
                                 mtInformation, mbOK);
@@ -233,6 +234,7 @@ void TStartRules::EMLOkApply()
     } else if (dialogs_.MessageDlg("Setting for files with type \".EML\"\r\nReally change back to initial setting?",
                                    mtConfirmation, mbYesNo) == mrYes) {
         RestoreEml();
+        RestoreMailto();
     }
     // The box follows what is registered now, also when the user said No.
     ReadRegistration();

@@ -10,6 +10,7 @@
 #include "app/QtDialogs.h"
 #include "mime/msExceptions.h"
 #include "mime/msPump.h"
+#include "mime/msText.h"
 #include "platform/DialUp.h"
 #include "platform/Folders.h"
 #include "platform/SingleInstance.h"
@@ -25,7 +26,8 @@ int Run(TBriskoApplication& application, TAppState& state)
     // Before the socket is made: a signal may come as soon as the socket is seen.
     TQuitOnSignal quitOnSignal;
     TSingleInstance instance(ProgramTitle);
-    if (!instance.Claim(ProgramTitle))
+    // A mailto: link goes to the running instance, which starts a message to it.
+    if (!instance.Claim(state.OpenMode == omNewToAddress ? state.CurrentMailFile : ProgramTitle))
         return 0;
     CreateMailFolders();
     SetPumpHook([] { QCoreApplication::processEvents(); });
@@ -37,7 +39,12 @@ int Run(TBriskoApplication& application, TAppState& state)
     application.OnException = [&formMain](const std::string& message) {
         formMain.SetStatusPanel(spMessage, message);
     };
-    instance.OnMessage = [&formMain](const std::string&) { formMain.SecondStartRequest(); };
+    instance.OnMessage = [&formMain](const std::string& message) {
+        if (StartsWithNoCase(message, "mailto:"))
+            formMain.OpenMailLink(message);
+        else
+            formMain.SecondStartRequest();
+    };
 
     formMain.show();
     const int result = quitOnSignal.Requested() ? 0 : application.exec();

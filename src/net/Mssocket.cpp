@@ -267,7 +267,8 @@ void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDot
     for (;;) {
         std::size_t read = stream.Read(chunk.data(), kStreamChunk);
         std::string_view piece(chunk.data(), read);
-        if (stuffDots) {
+        // Most chunks hold no line that begins with a ".": they go out as they are.
+        if (stuffDots && ((lineStart && piece.starts_with('.')) || piece.find("\n.") != std::string_view::npos)) {
             // The line-start state crosses chunk borders: a "." may open the next chunk. The
             // text between such lines is copied in one piece, as a byte-by-byte copy made the
             // stuffing the client's largest cost.
@@ -280,10 +281,10 @@ void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDot
                 stuffed += '.';
             }
             stuffed.append(piece.substr(from));
-            if (!piece.empty())
-                lineStart = piece.back() == '\n';
             piece = stuffed;
         }
+        if (read > 0)
+            lineStart = chunk[read - 1] == '\n';
         SendBuffer(piece.data(), piece.size());
         std::int64_t position = stream.Position();
         if (OnTransferProgress)

@@ -3,6 +3,8 @@
 // writer's bytes.
 #include "net/msSmtp.h"
 
+#include <memory>
+
 #include "mime/msExceptions.h"
 #include "net/msWinsock.h"
 
@@ -77,10 +79,30 @@ void TmsSMTPClient::SendMessage()
         for (std::size_t i = 0; i < list->Count(); ++i)
             CheckCommandText("The recipient address " + list->Items(i).Address(), list->Items(i).Address());
 
-    TmsTempFileStream text;
+    std::unique_ptr<TmsStream> written;
+    // The prepared text is lent to the stream, not copied, and given back however this ends.
+    struct TLoan {
+        std::string& owner;
+        TmsMemoryStream* stream = nullptr;
+        ~TLoan()
+        {
+            if (stream)
+                owner.swap(stream->Buffer());
+        }
+    } loan{preparedText_};
+    if (preparedText_.empty()) {
+        written = std::make_unique<TmsTempFileStream>();
+    } else {
+        auto memory = std::make_unique<TmsMemoryStream>();
+        memory->Buffer().swap(preparedText_);
+        loan.stream = memory.get();
+        written = std::move(memory);
+    }
+    TmsStream& text = *written;
     if (OnPreparing)
         OnPreparing(*this);
-    mailMessage_->SaveToStream(text);
+    if (!loan.stream)
+        mailMessage_->SaveToStream(text);
     if (OnSending)
         OnSending(*this);
     rejected_ = 0;
@@ -112,6 +134,12 @@ void TmsSMTPClient::SendMessage()
         throw EmsServerError(lastReply_);
     if (OnSent)
         OnSent(*this);
+}
+
+void TmsSMTPClient::Reset()
+{
+    if (Command("RSET") != 250)
+        throw EmsServerError(lastReply_);
 }
 
 void TmsSMTPClient::Quit()

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "mime/msmsg.h"
 #include "net/Mssocket.h"
@@ -30,6 +31,15 @@ public:
     void Connect() override;
     void Open();
     void SendMessage();
+    // Ends a mail transaction that a refusal left open (RSET), so the next message can go
+    // over the same session; EmsServerError when the server refuses that too.
+    void Reset();
+    // The text to transfer in place of the message's own rendering (the envelope still comes
+    // from MailMessage), so that the caller can keep exactly the bytes that went out. Empty:
+    // the message is written as usual.
+    const std::string& PreparedText() const { return preparedText_; }
+    void SetPreparedText(std::string text) { preparedText_ = std::move(text); }
+    std::string TakePreparedText() { return std::exchange(preparedText_, {}); }
     // Given from inside a running command (Hang-up or End while it waits), it cancels that
     // command instead of sending QUIT into it.
     void Quit();
@@ -67,6 +77,7 @@ private:
     bool Envelope(std::string_view command, const std::string& address, bool isSender);
 
     TmsMessage* mailMessage_ = nullptr;
+    std::string preparedText_;
     long rejected_ = 0;
     std::string userName_;
     std::string password_;

@@ -1,6 +1,6 @@
 // mimeapps.list is shared with every other program of the desktop, so it is edited line by
-// line: only the message/rfc822 line of [Default Applications] is ours, everything else
-// (comments, other sections, line ends) is written back as it was.
+// line: only the message/rfc822 and the mailto lines of [Default Applications] are ours,
+// everything else (comments, other sections, line ends) is written back as it was.
 #include "platform/EmlRegistration.h"
 
 #include <cstdlib>
@@ -17,6 +17,7 @@ namespace {
 const std::string DefaultSection = "[Default Applications]";
 const std::string OriFilesSection = "OriFiles";
 const std::string OriFilesEmlSection = "OriFiles\\EML";
+const std::string OriFilesMailtoSection = "OriFiles\\Mailto";
 
 // An XDG base folder: the variable when it holds an absolute path (relative ones are invalid
 // by the freedesktop rules), else the fallback below $HOME.
@@ -53,10 +54,13 @@ std::string ReadWholeFile(const std::string& path)
 struct MimeApps {
     std::vector<std::string> lines;
     bool finalNewline = true;
+    // The type whose default handler is read and set.
+    std::string type = EmlMimeType;
 
-    static MimeApps Load()
+    static MimeApps Load(const std::string& type = EmlMimeType)
     {
         MimeApps file;
+        file.type = type;
         std::string content = ReadWholeFile(MimeAppsListPath());
         file.finalNewline = content.empty() || content.back() == '\n';
         std::size_t start = 0;
@@ -89,7 +93,7 @@ struct MimeApps {
         return std::nullopt;
     }
 
-    // The line of message/rfc822 inside [Default Applications].
+    // The line of the type inside [Default Applications].
     std::optional<std::size_t> HandlerLine() const
     {
         auto header = SectionHeader();
@@ -100,7 +104,7 @@ struct MimeApps {
             if (!line.empty() && line.front() == '[')
                 break;
             auto equals = line.find('=');
-            if (equals != std::string::npos && Trim(line.substr(0, equals)) == EmlMimeType)
+            if (equals != std::string::npos && Trim(line.substr(0, equals)) == type)
                 return i;
         }
         return std::nullopt;
@@ -116,7 +120,7 @@ struct MimeApps {
 
     void SetHandler(const std::string& handler)
     {
-        std::string entry = EmlMimeType + "=" + handler;
+        std::string entry = type + "=" + handler;
         if (auto line = HandlerLine()) {
             bool crlf = !lines[*line].empty() && lines[*line].back() == '\r';
             lines[*line] = entry + (crlf ? "\r" : "");
@@ -223,4 +227,55 @@ void RestoreEml()
         return;
     }
     file.Save();
+}
+
+std::string CurrentMailtoHandler()
+{
+    return MimeApps::Load(MailtoSchemeType).Handler();
+}
+
+bool MailtoRegisteredToBrisko()
+{
+    std::string handler = CurrentMailtoHandler();
+    return Trim(handler.substr(0, handler.find(';'))) == BriskoMailtoDesktopId;
+}
+
+// mailto: links come as URLs (%u), files as paths (%f): each has a desktop file of its own,
+// so the .eml entry stays as it was.
+void RegisterMailto(const std::string& programPath)
+{
+    if (ReadRegistryText(BriskoRegistryKey, OriFilesMailtoSection, "", "") != "1") {
+        WriteRegistryText(BriskoRegistryKey, OriFilesMailtoSection, "ProgrMailto", CurrentMailtoHandler());
+        WriteRegistryText(BriskoRegistryKey, OriFilesMailtoSection, "", "1");
+    }
+    ReplaceFileAtomically(BriskoMailtoDesktopFilePath(), "[Desktop Entry]\n"
+                                                         "Type=Application\n"
+                                                         "Name=TWL eMail\n"
+                                                         "Exec=" + ExecArgument(programPath) + " %u\n"
+                                                         "MimeType=" + MailtoSchemeType + ";\n"
+                                                         "NoDisplay=true\n"
+                                                         "Terminal=false\n");
+    MimeApps file = MimeApps::Load(MailtoSchemeType);
+    file.SetHandler(BriskoMailtoDesktopId + ";");
+    file.Save();
+}
+
+void RestoreMailto()
+{
+    if (ReadRegistryText(BriskoRegistryKey, OriFilesMailtoSection, "", "") != "1")
+        return;
+    std::string saved = ReadRegistryText(BriskoRegistryKey, OriFilesMailtoSection, "ProgrMailto", "");
+    MimeApps file = MimeApps::Load(MailtoSchemeType);
+    if (!saved.empty())
+        file.SetHandler(saved);
+    else if (MailtoRegisteredToBrisko())
+        file.RemoveHandler();
+    else
+        return;
+    file.Save();
+}
+
+std::string BriskoMailtoDesktopFilePath()
+{
+    return XdgFolder("XDG_DATA_HOME", "/.local/share") + "/applications/" + BriskoMailtoDesktopId;
 }

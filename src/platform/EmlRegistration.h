@@ -1,6 +1,6 @@
-// Making Brisko the program that opens .eml files, and undoing it, the freedesktop way: a
-// brisko.desktop file that handles message/rfc822, and the default handler of that type in the
-// user's mimeapps.list. The handler found before the first change is kept in the registry
+// Making Brisko the program that opens .eml files and mailto: links, and undoing it, the
+// freedesktop way: a brisko.desktop file that handles message/rfc822, and the default handler
+// of that type in the user's mimeapps.list. The handler found before the first change is kept in the registry
 // (OriFiles), so that it can be put back, also after several changes back and forth.
 #pragma once
 
@@ -30,3 +30,17 @@ void RegisterEml(const std::string& programPath);
 // a handler another program set since is left alone, and so is everything when nothing was
 // saved yet. Other lines of mimeapps.list stay as they are.
 void RestoreEml();
+
+// mailto: links, the same way: brisko-mailto.desktop starts the program with the link, and it
+// becomes the default handler of x-scheme-handler/mailto. The handler found before is kept
+// once in the registry (OriFiles\Mailto, ProgrMailto) and put back by RestoreMailto, which
+// leaves a handler another program set since alone.
+inline const std::string MailtoSchemeType = "x-scheme-handler/mailto";
+inline const std::string BriskoMailtoDesktopId = "brisko-mailto.desktop";
+
+std::string BriskoMailtoDesktopFilePath();
+std::string CurrentMailtoHandler();
+bool MailtoRegisteredToBrisko();
+// Raises EFCreateError when a file cannot be written.
+void RegisterMailto(const std::string& programPath);
+void RestoreMailto();

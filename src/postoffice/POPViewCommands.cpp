@@ -287,6 +287,11 @@ void TMsgViewDlg::RichEditLinkClicked(const std::string& linkText)
 {
     // A file named in a message is opened only on request, and never run.
     const std::string url = LinkUrl(linkText);
+    // A mail address starts a message in the outgoing view, as in the HTML view.
+    if (StartsWithNoCase(url, "mailto:")) {
+        HtmlHotSpotClicked(url);
+        return;
+    }
     if (host_.ShellOpen && MayOpenMessageLink(url, dialogs_))
         host_.ShellOpen(url, {});
 }

@@ -23,7 +23,8 @@ void EvaluateCommandLine(TAppState& state, int argc, const char* const argv[])
     state.Param2 = argc >= 2 ? argv[1] : "";
     if (argc == 1) {
         state.CurrentMailFile = argv[0];
-        state.OpenMode = omShowFile;
+        // A mailto: link from the desktop starts a new message; the outgoing view reads it.
+        state.OpenMode = Upper(std::string(argv[0]).substr(0, 7)) == "MAILTO:" ? omNewToAddress : omShowFile;
     } else if (argc == 2) {
         const std::string second = Upper(argv[1]);
         if (second == "SEND") {

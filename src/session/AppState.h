@@ -17,7 +17,7 @@ enum TOpenMode {
     omShowFile = 1,      // show CurrentMailFile in the display view
     omLoadToSend = 2,    // load CurrentMailFile into the outgoing form
     omTransList = 3,     // the receive view shows the files of TransList.DAT
-    omNewToAddress = 4,  // a new outgoing message to the address in CurrentMailFile
+    omNewToAddress = 4,  // a new outgoing message to the address or mailto: link in CurrentMailFile
     omHandOverText = 5,  // hand the text between the outgoing form and the editor
     omGetList = 7,       // the receive view runs "Get eMail list"
 };
@@ -49,8 +49,9 @@ struct TAppState {
 };
 
 // Evaluates the command line (the program's arguments without its own name) into Param1,
-// Param2, OpenMode and CurrentMailFile. The first two arguments are kept whatever their
-// number, because the connection controller looks for "KONNEX" in the first.
+// Param2, OpenMode and CurrentMailFile; a single "mailto:" link gives open mode 4. The first
+// two arguments are kept whatever their number, because the connection controller looks for
+// "KONNEX" in the first.
 void EvaluateCommandLine(TAppState& state, int argc, const char* const argv[]);
 
 // Reads LockExt and BlockURL from the registry lists of the same names.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -59,6 +60,13 @@ public:
     // File and folder choices; nothing when cancelled. A filter reads "Text (*.txt);;All (*)".
     virtual std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                                     const std::string& filter) = 0;
+    // Several files at once; the default asks for one. Empty when cancelled.
+    virtual std::vector<std::string> OpenFileNames(const std::string& caption, const std::string& folder,
+                                                   const std::string& filter)
+    {
+        std::optional<std::string> file = OpenFileName(caption, folder, filter);
+        return file ? std::vector<std::string>{*file} : std::vector<std::string>{};
+    }
     virtual std::optional<std::string> SaveFileName(const std::string& caption, const std::string& path,
                                                     const std::string& filter) = 0;
     virtual std::optional<std::string> BrowseFolder(const std::string& caption, const std::string& folder) = 0;

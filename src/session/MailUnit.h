@@ -47,6 +47,8 @@ public:
     bool EnsurePOPPassword();
     // Opens the sending connection (true) or ends the mail sessions and closes it (false).
     void SendConnection(bool open);
+    // Through the connection controller when one is attached, else into the log only.
+    void ShowStatus(const std::string& text);
 
 private:
     void ConnectClientEvents();
@@ -69,8 +71,6 @@ private:
     void SMTPClientSent();
     void SMTPClientAddressRejected(const std::string& address, const std::string& serverReply);
 
-    // Through the connection controller when one is attached, else into the log only.
-    void ShowStatus(const std::string& text);
     void SetEstTimer(bool enabled);
     bool Online() const;
     bool ExternalConnection() const;

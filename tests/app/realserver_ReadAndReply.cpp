@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -256,9 +257,15 @@ TEST_F(ReadAndReplyOnDovecot, CollectedMailIsListedOpenedQuarantinedAndAnswered)
     EXPECT_NE(reply.find("Reply to sender, Subject: \"Lunch on Friday\", begin"), std::string::npos) << reply;
     EXPECT_NE(reply.find("Shall we meet at noon?"), std::string::npos) << reply;
     EXPECT_EQ(state.CurrentMailFile, DataRootFile("Reply.EML"));
-    EXPECT_TRUE(state.ReplyFlag);
-    EXPECT_EQ(state.OpenMode, omLoadToSend);
     EXPECT_EQ(Form().CurrentView(), vmSend);
+    // The outgoing view has taken the reply in: the flag and the open mode are used up.
+    EXPECT_FALSE(state.ReplyFlag);
+    EXPECT_EQ(state.OpenMode, omNone);
+    const auto* replyTo = Form().findChild<QComboBox*>("CBMailTo");
+    ASSERT_NE(replyTo, nullptr);
+    ASSERT_EQ(replyTo->count(), 1);
+    EXPECT_NE(replyTo->itemText(0).toStdString().find("ann@example.org, "), std::string::npos);
+    EXPECT_EQ(Form().findChild<QLineEdit*>("EditMailSubject")->text().toStdString(), " Re: Lunch on Friday");
     EXPECT_TRUE(dialogs.Calls().empty());
     SaveScreenshot(Form(), "ReadAndReply-Reply");
 }

@@ -161,7 +161,10 @@ TEST_P(CloseQueryTest, AsksAndDecides)
     TCloseRequest request;
     request.OutgoingTextLines = c.textLines;
     request.OutgoingQueued = c.queued;
-    request.StoreOutgoing = [&] { stored = true; };
+    request.StoreOutgoing = [&] {
+        stored = true;
+        return true;
+    };
     request.SwitchView = [&](int mode) { switchedTo = mode; };
     request.CloseConnectionOnExit = [&] {
         connectionAsked = true;
@@ -192,6 +195,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseQueryTest, ::testing::ValuesIn(kCloseCases)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+// A form that cannot be stored (no recipient yet) must not be reported as saved, nor lost
+// by closing.
+TEST(CloseQuery, RefusedStoreKeepsTheProgramOpen)
+{
+    TScriptedDialogs dialogs;
+    dialogs.Answer(mrYes);
+    TCloseRequest request;
+    request.OutgoingTextLines = 3;
+    request.StoreOutgoing = [] { return false; };
+    request.CloseConnectionOnExit = [] { return true; };
+
+    EXPECT_FALSE(CloseQuery(dialogs, request));
+    EXPECT_FALSE(dialogs.Asked("Content of outgoing eMail saved at Postoffice!\n\rReload eMail from Postoffice/outgoing."));
+}
 
 TEST(ReorganizeMessage, ReportsTheCountsOrTheFailure)
 {

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
@@ -107,7 +109,7 @@ TEST_F(MainWindowTest, OpenModeOfTheCommandLineChoosesTheFirstView)
     const struct {
         int openMode;
         int view;
-    } cases[] = {{omShowFile, vmShow}, {omLoadToSend, vmSend}, {omTransList, vmReceive}, {omNone, vmReceive}};
+    } cases[] = {{omShowFile, vmShow}, {omLoadToSend, vmSend}, {omNewToAddress, vmSend}, {omTransList, vmReceive}, {omNone, vmReceive}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.openMode);
         state_ = TAppState();
@@ -239,7 +241,10 @@ TEST_F(MainWindowTest, CloseAsksToSaveTheOutgoingText)
     Start();
     int stored = 0;
     Form().OutgoingTextLines = [] { return 2; };
-    Form().StoreOutgoing = [&] { ++stored; };
+    Form().StoreOutgoing = [&] {
+        ++stored;
+        return true;
+    };
 
     dialogs_.Answer(mrCancel);
     EXPECT_FALSE(Form().close());
@@ -249,6 +254,28 @@ TEST_F(MainWindowTest, CloseAsksToSaveTheOutgoingText)
     EXPECT_TRUE(Form().close());
     EXPECT_EQ(stored, 1);
     EXPECT_TRUE(dialogs_.Asked("Content of outgoing eMail saved at Postoffice!\n\rReload eMail from Postoffice/outgoing."));
+}
+
+TEST_F(MainWindowTest, CloseStoresTheOutgoingFormOnRequest)
+{
+    Start();
+    Trigger("MIViewSend");
+    QCoreApplication::processEvents();
+    state_.Client.MailAddress = "alice@example.org";
+    dialogs_.Answer(std::string("bob@example.org,Bob"));
+    Trigger("ActToAdd");
+    Find<QTextEdit>("RichEditMailOut")->setPlainText("Dear Bob,\nsee you.");
+
+    dialogs_.Answer(mrYes);
+    dialogs_.Answer(mrNo);
+    EXPECT_TRUE(Form().close());
+    EXPECT_TRUE(dialogs_.Asked("Outgoing eMail form is not empty!\rSave content before terminating?"));
+    EXPECT_TRUE(dialogs_.Asked("1 eMail waiting for sending at Postoffice.\rSend before terminating?"));
+    std::vector<fs::path> queued;
+    for (const auto& entry : fs::directory_iterator(PostofficeFolder()))
+        queued.push_back(entry.path());
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued.front().filename().string().front(), 'S');
 }
 
 TEST_F(MainWindowTest, ConnectionDisplayStates)
@@ -388,6 +415,20 @@ TEST_F(MainWindowTest, SecondStartBringsTheTransferListOnPostinput)
     Form().SecondStartRequest();
     EXPECT_EQ(state_.OpenMode, omTransList);
     EXPECT_EQ(Form().CurrentView(), vmReceive);
+}
+
+TEST_F(MainWindowTest, AMailLinkOfASecondStartStartsAMessageOnPostoutput)
+{
+    Start();
+    Trigger("MIViewAdmin");
+    Form().OpenMailLink("mailto:ann@example.org?subject=Hello");
+    EXPECT_EQ(Form().CurrentView(), vmSend);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state_.OpenMode, omNone);
+    auto* to = Find<QComboBox>("CBMailTo");
+    ASSERT_EQ(to->count(), 1);
+    EXPECT_EQ(to->itemText(0).toStdString(), "ann@example.org,");
+    EXPECT_EQ(Find<QLineEdit>("EditMailSubject")->text().toStdString(), "Hello");
 }
 
 TEST_F(MainWindowTest, HintsAndStatusTextsReachTheMessagePanel)

@@ -188,6 +188,23 @@ TEST_F(EmlRegistrationTest, RestoreLeavesHandlersItDidNotSet)
     EXPECT_EQ(MimeApps(), list);
 }
 
+TEST_F(EmlRegistrationTest, MailtoLinksGetADesktopFileOfTheirOwnAndTheOldHandlerBack)
+{
+    const std::string before = "[Default Applications]\nmessage/rfc822=other.desktop;\n"
+                               "x-scheme-handler/mailto=webmail.desktop;\n";
+    WriteFile(MimeAppsListPath(), before);
+    RegisterMailto("/usr/bin/brisko");
+    RegisterMailto("/usr/bin/brisko");
+    EXPECT_TRUE(MailtoRegisteredToBrisko());
+    EXPECT_EQ(CurrentEmlHandler(), "other.desktop;");
+    const std::string desktop = ReadFile(BriskoMailtoDesktopFilePath());
+    EXPECT_NE(desktop.find("Exec=\"/usr/bin/brisko\" %u\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("MimeType=x-scheme-handler/mailto;\n"), std::string::npos) << desktop;
+
+    RestoreMailto();
+    EXPECT_EQ(MimeApps(), before);
+}
+
 TEST_F(EmlRegistrationTest, AListThatCannotBeOpenedIsNotOverwritten)
 {
     // A link to itself cannot be opened, whatever rights the test runs with.

@@ -411,7 +411,10 @@ TEST_F(ViewerView, TextLinksOpenWithTheirScheme)
     Show(File("E8.EML", MailWithParts({})));
     view_->RichEditLinkClicked("www.example.com/plan");
     view_->RichEditLinkClicked("bob@example.com");
-    EXPECT_THAT(opened_, ElementsAre("http://www.example.com/plan", "mailto:bob@example.com"));
+    EXPECT_THAT(opened_, ElementsAre("http://www.example.com/plan"));
+    EXPECT_EQ(state_.OpenMode, omNewToAddress);
+    EXPECT_EQ(state_.CurrentMailFile, "bob@example.com");
+    EXPECT_THAT(window_.SwitchedViews, ElementsAre(vmSend));
 }
 
 TEST_F(ViewerView, MissingFileOnlyTheCaption)

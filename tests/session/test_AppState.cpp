@@ -16,6 +16,9 @@ struct CommandLineCase {
 const CommandLineCase kCommandLines[] = {
     {"none", {}, omNone, ""},
     {"one file is shown", {"/m/E1.eml"}, omShowFile, "/m/E1.eml"},
+    {"a mailto link starts a new message", {"mailto:bob@example.org?subject=Hi"}, omNewToAddress,
+     "mailto:bob@example.org?subject=Hi"},
+    {"the scheme in any case", {"MailTo:bob@example.org"}, omNewToAddress, "MailTo:bob@example.org"},
     {"file and SEND loads the outgoing form", {"/m/S1.eml", "SEND"}, omLoadToSend, "/m/S1.eml"},
     {"send in lower case too", {"/m/S1.eml", "send"}, omLoadToSend, "/m/S1.eml"},
     {"TRANSLIST lists the transfer", {"x", "TransList"}, omTransList, ""},
