@@ -264,7 +264,7 @@ void TFormSend::ActOutMailSendExecute()
         return AskMultiMailMethod(static_cast<bool>(host_.RunMailing), host_.ShowHelp, this);
     };
     if (queue_.SendFromForm(ask) == mmMailing && host_.RunMailing)
-        host_.RunMailing();
+        RunMailing();
 }
 
 void TFormSend::ActOutMailStoreExecute()
@@ -348,17 +348,6 @@ void TFormSend::ActAttachRemoveExecute()
     delete rows.front();
     listViewAttach_->setViewMode(AttachmentsAsList(listViewAttach_->count()) ? QListView::ListMode : QListView::IconMode);
     UpdateActions();
-}
-
-void TFormSend::ActTextSnippetExecute()
-{
-    if (!host_.OpenTextSnippet) {
-        dialogs_.ShowMessage("Text snippets are not available yet.");
-        return;
-    }
-    if (host_.OpenTextSnippet())
-        richEditMailOut_->paste();
-    richEditMailOut_->append(QString());
 }
 
 void TFormSend::ActRemoveTextExecute()
@@ -472,24 +461,6 @@ void TFormSend::AddressAddList(TAddressListKind kind)
             state_.WorkList.insert(ToUtf8(line));
     AppendAddressEntries(lists_[kind], {state_.WorkList.begin(), state_.WorkList.end()});
     ShowAddressList(kind);
-}
-
-void TFormSend::AddressBookExecute(int tag)
-{
-    if (!host_.OpenAddressBook)
-        return;
-    const std::optional<TSendHost::TBookChoice> choice = host_.OpenAddressBook(tag);
-    if (!choice || tag < 10 || tag > 12)
-        return;
-    const auto kind = static_cast<TAddressListKind>(tag - 10);
-    const std::string entry = kind == alTo ? BookToAddressEntry(choice->Address, choice->Name)
-                                           : AddressEntryText(choice->Address, choice->Name);
-    AddAddressEntry(lists_[kind], entry);
-    lists_[kind].Selected = 0;
-    if (kind == alTo)
-        SetTextType(state_.Texts.ConverterAvailable ? TextTypeIndex(choice->TextTypeName) : ttPlainText);
-    ShowAddressList(kind);
-    addressBoxes_[kind]->setFocus();
 }
 
 // Links and keys ----------------------------------------------------------------------------
