@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "addressbook/AddressCompletion.h"
 #include "mime/msExceptions.h"
 #include "mime/msText.h"
 #include "platform/Folders.h"
@@ -396,7 +397,9 @@ void TFormSend::SetTextType(int textType)
 
 std::optional<std::string> TFormSend::AskAddressEntry(TAddressListKind kind, const std::string& start)
 {
-    const std::optional<std::string> answer = dialogs_.InputBox(AddressDialogTitle(kind), AddressDialogPrompt(), start);
+    const std::optional<std::string> answer =
+        dialogs_.InputBoxPrepared(AddressDialogTitle(kind), AddressDialogPrompt(), start,
+                                  [this](QLineEdit& edit) { AttachAddressCompleter(&edit, *addressTable_); });
     if (!answer)
         return std::nullopt;
     std::optional<TTypedEntry> typed;

@@ -66,7 +66,8 @@ QIcon StatePicture(const QWidget& widget, int picture)
 TFormSend::TFormSend(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
                      TMailStore& store, TSendHost host, QWidget* parent)
     : QWidget(parent), state_(state), window_(window), dialogs_(dialogs), mail_(mail), host_(std::move(host)),
-      queue_(state, mail, store, window, dialogs, *this)
+      queue_(state, mail, store, window, dialogs, *this),
+      addressTable_(std::make_unique<TAddressTable>(mail.Tables()))
 {
     setObjectName("FormSend");
     auto* column = new QVBoxLayout(this);

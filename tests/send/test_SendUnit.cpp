@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include "../app/WindowTestSupport.h"
 #include "../platform/TestHome.h"
 #include "../session/FakeMainWindow.h"
+#include "addressbook/AddressTable.h"
 #include "platform/Folders.h"
 #include "postoffice/MailStore.h"
 #include "postoffice/POPView.h"
@@ -70,6 +72,22 @@ const std::string Received = "From: \"Carol Sender\" <carol@example.org>\r\n"
                              "--b\r\nContent-Type: text/plain; name=\"plan.txt\"\r\n"
                              "Content-Disposition: attachment; filename=\"plan.txt\"\r\n\r\nstep one\r\n"
                              "--b--\r\n";
+
+// The scripted dialogs, which also fit out an edit of their own the way the input box fits
+// out its edit, and keep the last one.
+class TPreparingDialogs : public TScriptedDialogs {
+public:
+    std::optional<std::string> InputBoxPrepared(const std::string& caption, const std::string& prompt,
+                                                const std::string& value,
+                                                const std::function<void(QLineEdit&)>& prepare) override
+    {
+        LastEdit = std::make_unique<QLineEdit>();
+        prepare(*LastEdit);
+        return InputBox(caption, prompt, value);
+    }
+
+    std::unique_ptr<QLineEdit> LastEdit;
+};
 
 class FormSendTest : public testing::Test {
 protected:
@@ -158,7 +176,7 @@ protected:
     TestHome home_{"formsend"};
     TAppState state_;
     TFakeMainWindow window_;
-    TScriptedDialogs dialogs_;
+    TPreparingDialogs dialogs_;
     std::unique_ptr<TMailModule> mail_;
     std::unique_ptr<TMailStore> store_;
     std::unique_ptr<TMsgViewDlg> viewer_;
@@ -239,6 +257,26 @@ TEST_F(FormSendTest, AddressBookHandsOverOneAddressOrItsCollectedList)
     EXPECT_EQ(state_.Texts.CurrentTextType, ttHtml);
     Find<QLineEdit>("EditMailSubject")->setText("Plan");
     SaveScreenshot(*view_, "FormSend_FromAddressBook");
+}
+
+TEST_F(FormSendTest, TheAddressInputCompletesFromTheBook)
+{
+    TAddressTable book(mail_->Tables());
+    book.InsertType("Friend");
+    book.Insert({"ann@example.org", "Ann Smith", "", "Friend", "TXT-Text"});
+    Show(omNone);
+    dialogs_.Answer(std::string("ann@example.org, Ann Smith"));
+    Trigger("ActCcAdd");
+    ASSERT_TRUE(dialogs_.LastEdit);
+    QLineEdit& edit = *dialogs_.LastEdit;
+    auto* completer = edit.findChild<QCompleter*>();
+    ASSERT_NE(completer, nullptr);
+    edit.show();
+    edit.setText("ann");
+    edit.textEdited("ann");
+    EXPECT_EQ(completer->completionModel()->rowCount(), 1);
+    completer->activated("ann@example.org, Ann Smith");
+    EXPECT_EQ(edit.text().toStdString(), "ann@example.org, Ann Smith");
 }
 
 TEST_F(FormSendTest, TextSnippetGoesIntoTheBodyAsRichText)
