@@ -161,6 +161,13 @@ void TProgram::WireMainWindow()
         QMetaObject::Connection stop;
         if (auto* button = form.findChild<QAbstractButton*>("BtnStopp"))
             stop = QObject::connect(button, &QAbstractButton::clicked, &form, [&mailing] { mailing.Mailing.Stop(); });
+        // A mailing is a running session like a send: the window shows the hourglass and
+        // Stop for as long as it runs, whatever way it ends.
+        struct TSessionShown {
+            TFormMain& window;
+            ~TSessionShown() { window.SetConnectionDisplay(cdSessionEnded); }
+        } shown{form};
+        form.SetConnectionDisplay(cdSessionRunning);
         RunMailingWithProtocol(mailing.Mailing, toEntries, dialogs_);
         QObject::disconnect(stop);
     };
