@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include "CliOptions.h"
+#include "CliDialogs.h"
 #include "CliWindow.h"
 #include "mime/msExceptions.h"
 #include "platform/ConnectionSets.h"
@@ -21,39 +22,22 @@
 #include "session/ApplyConnectionSet.h"
 #include "session/MailUnit.h"
 #include "session/ResourceUnit.h"
-#include "session/ScriptedDialogs.h"
 
 namespace {
 
 // The size question is answered by --large; every other question or message is shown on
 // standard error and cancelled, since nobody is there to answer it.
-class TCliDialogs : public TScriptedDialogs {
+class TCollectDialogs : public TCliDialogs {
 public:
-    explicit TCliDialogs(bool collectLarge) : collectLarge_(collectLarge) {}
+    explicit TCollectDialogs(bool collectLarge) : collectLarge_(collectLarge) {}
 
-    int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons, int helpContext,
-                   const std::string& caption) override
+protected:
+    int Answer(const std::string& text, unsigned buttons) override
     {
-        TScriptedDialogs::MessageDlg(text, type, buttons, helpContext, caption);
-        if (text.rfind("Shall \"", 0) == 0) {
-            std::cerr << text << (collectLarge_ ? " yes\n" : " no\n");
-            return collectLarge_ ? mrYes : mrNo;
-        }
-        std::cerr << text << '\n';
-        return mrCancel;
-    }
-    void ShowMessage(const std::string& text) override
-    {
-        TScriptedDialogs::ShowMessage(text);
-        std::cerr << text << '\n';
-    }
-    std::optional<std::string> PasswordDialog() override
-    {
-        try {
-            return ReadPassword("POP3 password: ");
-        } catch (const UsageError&) {
-            return std::nullopt;
-        }
+        if (text.rfind("Shall \"", 0) != 0)
+            return TCliDialogs::Answer(text, buttons);
+        std::cerr << text << (collectLarge_ ? " yes\n" : " no\n");
+        return collectLarge_ ? mrYes : mrNo;
     }
 
 private:
@@ -102,7 +86,7 @@ int RunCollect(const std::vector<std::string>& args, std::ostream& out)
         TAppState state;
         LoadSafetyLists(state);
         TCliWindow window(state.SessionLog, out);
-        TCliDialogs dialogs(large);
+        TCollectDialogs dialogs(large);
         TMailModule mail(state, window, dialogs);
         TResources resources(state, window, dialogs, mail, std::make_unique<TFakeDialUp>(),
                              std::make_unique<TSilentSounds>());

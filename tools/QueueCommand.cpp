@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include "CliOptions.h"
+#include "CliDialogs.h"
 #include "CliWindow.h"
 #include "mime/msExceptions.h"
 #include "mime/msText.h"
@@ -24,33 +25,17 @@
 #include "session/ApplyConnectionSet.h"
 #include "session/MailUnit.h"
 #include "session/ResourceUnit.h"
-#include "session/ScriptedDialogs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TQueueDialogs : public TScriptedDialogs {
-public:
-    int MessageDlg(const std::string& text, TMsgDlgType type, unsigned buttons, int helpContext,
-                   const std::string& caption) override
+class TQueueDialogs : public TCliDialogs {
+protected:
+    int Answer(const std::string& text, unsigned buttons) override
     {
-        TScriptedDialogs::MessageDlg(text, type, buttons, helpContext, caption);
         std::cerr << text << '\n';
         return (buttons & mbNo) != 0 ? mrNo : mrCancel;
-    }
-    void ShowMessage(const std::string& text) override
-    {
-        TScriptedDialogs::ShowMessage(text);
-        std::cerr << text << '\n';
-    }
-    std::optional<std::string> PasswordDialog() override
-    {
-        try {
-            return ReadPassword("POP3 password: ");
-        } catch (const UsageError&) {
-            return std::nullopt;
-        }
     }
 };
 

@@ -5,6 +5,7 @@
 #include "mime/msCoders.h"
 #include "mime/msExceptions.h"
 #include "mime/msHeaderWords.h"
+#include "mime/msPercent.h"
 #include "mime/msText.h"
 
 namespace {
@@ -105,23 +106,12 @@ bool ParseContentLine(const std::string& text, int lineNumber, TContentLine& lin
     return !line.Name.empty();
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string QuotedPrintableDecoded(std::string_view text)
 {
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const int high = i + 2 < text.size() && text[i] == '=' ? HexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        const int high = i + 2 < text.size() && text[i] == '=' ? HexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(text[i + 2]) : -1;
         if (low >= 0) {
             bytes += static_cast<char>(high * 16 + low);
             i += 2;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "mime/msPercent.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -54,31 +55,6 @@ std::string Escape(const std::string& text, Field field)
     return out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// A "%" without two hex digits after it comes from a hand-edited file and is kept as it is.
-std::string Unescape(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 }  // namespace
 
 std::string RegistryFilePath()
@@ -106,7 +82,7 @@ std::vector<RegistryStore::Section> RegistryStore::Load() const
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            std::string name = Unescape(line.substr(1, line.size() - 2));
+            std::string name = PercentDecode(line.substr(1, line.size() - 2));
             auto same = [&](const Section& s) { return SameText(s.name, name); };
             auto found = std::find_if(sections.begin(), sections.end(), same);
             if (found == sections.end()) {
@@ -120,8 +96,8 @@ std::vector<RegistryStore::Section> RegistryStore::Load() const
         size_t equals = line.find('=');
         if (sections.empty() || equals == std::string::npos || line.front() == ';' || line.front() == '#')
             continue;
-        std::string name = Unescape(line.substr(0, equals));
-        std::string value = Unescape(line.substr(equals + 1));
+        std::string name = PercentDecode(line.substr(0, equals));
+        std::string value = PercentDecode(line.substr(equals + 1));
         Values& values = sections.back().values;
         auto same = [&](const auto& v) { return SameText(v.first, name); };
         auto found = std::find_if(values.begin(), values.end(), same);
