@@ -34,9 +34,11 @@ std::string AddressError(const std::string& address)
 TAddressRecord FittedRecord(std::string address, std::string name, std::string remarks, std::string type,
                             std::string textTyp)
 {
+    // Line breaks, tabs and the other control characters (NUL too) have no place in a name:
+    // they become blanks, so the table, a written card and a header hold the same text.
     for (std::string* text : {&name, &remarks, &type}) {
         for (char& c : *text) {
-            if (c == '\r' || c == '\n' || c == '\t')
+            if (static_cast<unsigned char>(c) < ' ' || c == 127)
                 c = ' ';
         }
     }
