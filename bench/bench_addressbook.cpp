@@ -29,7 +29,7 @@
 
 #include "addressbook/AddressImport.h"
 #include "addressbook/AdreUnit.h"
-#include "addressbook/Mailing.h"
+#include "send/Mailing.h"
 #include "session/MailTables.h"
 #include "session/ScriptedDialogs.h"
 

@@ -12,6 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/Folders.h"
+#include "printing/PrintCommands.h"
+#include "printing/TabuloSettings.h"
+
 namespace {
 
 const char* const navigatorCaptions[] = {"First", "Prev.", "Next", "Last", "New",
@@ -48,6 +52,7 @@ void TFormAdrBook::CreateControls()
     connect(menu->addAction("Address &type"), &QAction::triggered, this, [this] { ToggleTypes(); });
     connect(menu->addAction("&Export Mailing-List"), &QAction::triggered, this, [this] { ToggleTransfer(true); });
     connect(menu->addAction("&Import Mailing-List"), &QAction::triggered, this, [this] { ToggleTransfer(false); });
+    connect(menu->addAction("&Print address list"), &QAction::triggered, this, [this] { PrintList(); });
 
     auto* toolBar = new QToolBar(this);
     auto* search = new QToolButton(toolBar);
@@ -59,6 +64,7 @@ void TFormAdrBook::CreateControls()
     toolBar->addAction("Address type", this, [this] { ToggleTypes(); })->setObjectName("BtnAdrType");
     toolBar->addAction(" &Export", this, [this] { ToggleTransfer(true); })->setObjectName("BtnExport");
     toolBar->addAction("&Import", this, [this] { ToggleTransfer(false); })->setObjectName("BtnImport");
+    toolBar->addAction("&Print", this, [this] { PrintList(); })->setObjectName("BtnPrint");
     toolBar->addSeparator();
     toolBar->addWidget(new QLabel("Displayed addresses ", toolBar));
     filter_ = new QComboBox(toolBar);
@@ -235,4 +241,10 @@ TAdrBookResult ExecAddressBook(TAddressTable& table, TDialogs& dialogs, int call
     TAdrBookResult handed = book.Result();
     handed.ModalResult = result == mrOk || result == mrListTransfer ? result : mrCancel;
     return handed;
+}
+
+void TFormAdrBook::PrintList()
+{
+    PreviewGridList(dialogs_, *grid_, AdrPrintRegistryKey, "Address list", "Address list", "Content of selected addresses",
+                    DataRoot(), this);
 }

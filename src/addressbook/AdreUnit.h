@@ -32,6 +32,9 @@ public:
     // " &Export" / "&Import": toggle the import/export window in that mode.
     void ToggleTransfer(bool exportMode);
     void ToggleTypes();
+    // The displayed addresses as a list in the preview, with printing and the spreadsheet
+    // export there.
+    void PrintList();
     void NavigatorClick(const QString& caption);
 
 private:

@@ -23,6 +23,7 @@
 #include "postoffice/POPView.h"
 #include "postoffice/QuarUnit.h"
 #include "postoffice/ReceiveUnit.h"
+#include "send/MailingUnit.h"
 #include "send/SendUnit.h"
 #include "session/ApplyConnectionSet.h"
 
@@ -145,6 +146,24 @@ void TProgram::WireMainWindow()
     TSendHost sendHost;
     sendHost.ShellOpen = [this](const std::string& url) { return ShellOpen(dialogs_, url, {}, {}); };
     sendHost.ShowHelp = [&form](int helpContext) { form.ShowHelp(helpContext); };
+    sendHost.OpenAddressBook = [this, &form](int tag) {
+        TAddressTable table(mailModule_->Tables());
+        return ExecAddressBook(table, dialogs_, tag, &form);
+    };
+    sendHost.OpenTextSnippet = [this, &form] {
+        TMailTextHost host;
+        host.Reorganize = [this] { ReorganizeTable(mailModule_->Tables(), mtTextSnip, dialogs_); };
+        return ExecMailText(mailModule_->Tables(), dialogs_, std::move(host), &form);
+    };
+    sendHost.RunMailing = [this, &form](const std::vector<std::string>& toEntries) {
+        TSessionMailing mailing(*mailModule_, *resources_, state_);
+        // The main window's Stop ends the mailing at the address being sent.
+        QMetaObject::Connection stop;
+        if (auto* button = form.findChild<QAbstractButton*>("BtnStopp"))
+            stop = QObject::connect(button, &QAbstractButton::clicked, &form, [&mailing] { mailing.Mailing.Stop(); });
+        RunMailingWithProtocol(mailing.Mailing, toEntries, dialogs_);
+        QObject::disconnect(stop);
+    };
     auto* send = new TFormSend(state_, form, dialogs_, *mailModule_, *mailStore_, std::move(sendHost));
     form.SetView(vmSend, send);
     form.OutgoingTextLines = [send] { return send->BodyLineCount(); };

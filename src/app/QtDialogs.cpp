@@ -117,6 +117,21 @@ std::optional<std::string> TQtDialogs::InputBox(const std::string& caption, cons
     return text.toStdString();
 }
 
+std::optional<std::string> TQtDialogs::InputBoxPrepared(const std::string& caption, const std::string& prompt,
+                                                        const std::string& value,
+                                                        const std::function<void(QLineEdit&)>& prepare)
+{
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(DisplayText(caption));
+    dialog.setLabelText(DisplayText(prompt));
+    dialog.setTextValue(QString::fromStdString(value));
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        prepare(*edit);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue().toStdString();
+}
+
 std::optional<std::string> TQtDialogs::PasswordDialog()
 {
     QDialog dialog(parent_);

@@ -17,6 +17,9 @@ public:
     void ShowMessage(const std::string& text) override;
     std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
                                         const std::string& value) override;
+    std::optional<std::string> InputBoxPrepared(const std::string& caption, const std::string& prompt,
+                                                const std::string& value,
+                                                const std::function<void(QLineEdit&)>& prepare) override;
     std::optional<std::string> PasswordDialog() override;
     std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                             const std::string& filter) override;

@@ -7,12 +7,15 @@
 #include "session/Dialogs.h"
 
 void PreviewGridList(TDialogs& dialogs, const QTableView& grid, const std::string& registryKey,
-                     const std::string& title, const std::string& programFolder, QWidget* parent)
+                     const std::string& title, const std::string& header, const std::string& footer,
+                     const std::string& programFolder, QWidget* parent)
 {
     TDBGridPrint printer(dialogs);
     printer.UseRegistry = true;
     printer.RegistryKey = registryKey;
     printer.Settings().PrintTitle = title;
+    printer.Settings().HeaderText = header;
+    printer.Settings().FooterText = footer;
     printer.LoadSettings();
     printer.SetGrid(&grid);
     if (!RunShowingError(dialogs, [&printer] { printer.LoadFromGrid(); }))

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "addressbook/AddressCompletion.h"
 #include "mime/msExceptions.h"
 #include "mime/msText.h"
 #include "platform/Folders.h"
@@ -264,7 +265,7 @@ void TFormSend::ActOutMailSendExecute()
         return AskMultiMailMethod(static_cast<bool>(host_.RunMailing), host_.ShowHelp, this);
     };
     if (queue_.SendFromForm(ask) == mmMailing && host_.RunMailing)
-        host_.RunMailing();
+        RunMailing();
 }
 
 void TFormSend::ActOutMailStoreExecute()
@@ -350,17 +351,6 @@ void TFormSend::ActAttachRemoveExecute()
     UpdateActions();
 }
 
-void TFormSend::ActTextSnippetExecute()
-{
-    if (!host_.OpenTextSnippet) {
-        dialogs_.ShowMessage("Text snippets are not available yet.");
-        return;
-    }
-    if (host_.OpenTextSnippet())
-        richEditMailOut_->paste();
-    richEditMailOut_->append(QString());
-}
-
 void TFormSend::ActRemoveTextExecute()
 {
     richEditMailOut_->clear();
@@ -407,7 +397,9 @@ void TFormSend::SetTextType(int textType)
 
 std::optional<std::string> TFormSend::AskAddressEntry(TAddressListKind kind, const std::string& start)
 {
-    const std::optional<std::string> answer = dialogs_.InputBox(AddressDialogTitle(kind), AddressDialogPrompt(), start);
+    const std::optional<std::string> answer =
+        dialogs_.InputBoxPrepared(AddressDialogTitle(kind), AddressDialogPrompt(), start,
+                                  [this](QLineEdit& edit) { AttachAddressCompleter(&edit, *addressTable_); });
     if (!answer)
         return std::nullopt;
     std::optional<TTypedEntry> typed;
@@ -472,24 +464,6 @@ void TFormSend::AddressAddList(TAddressListKind kind)
             state_.WorkList.insert(ToUtf8(line));
     AppendAddressEntries(lists_[kind], {state_.WorkList.begin(), state_.WorkList.end()});
     ShowAddressList(kind);
-}
-
-void TFormSend::AddressBookExecute(int tag)
-{
-    if (!host_.OpenAddressBook)
-        return;
-    const std::optional<TSendHost::TBookChoice> choice = host_.OpenAddressBook(tag);
-    if (!choice || tag < 10 || tag > 12)
-        return;
-    const auto kind = static_cast<TAddressListKind>(tag - 10);
-    const std::string entry = kind == alTo ? BookToAddressEntry(choice->Address, choice->Name)
-                                           : AddressEntryText(choice->Address, choice->Name);
-    AddAddressEntry(lists_[kind], entry);
-    lists_[kind].Selected = 0;
-    if (kind == alTo)
-        SetTextType(state_.Texts.ConverterAvailable ? TextTypeIndex(choice->TextTypeName) : ttPlainText);
-    ShowAddressList(kind);
-    addressBoxes_[kind]->setFocus();
 }
 
 // Links and keys ----------------------------------------------------------------------------

@@ -66,7 +66,8 @@ QIcon StatePicture(const QWidget& widget, int picture)
 TFormSend::TFormSend(TAppState& state, TMainWindowPort& window, TDialogs& dialogs, TMailModule& mail,
                      TMailStore& store, TSendHost host, QWidget* parent)
     : QWidget(parent), state_(state), window_(window), dialogs_(dialogs), mail_(mail), host_(std::move(host)),
-      queue_(state, mail, store, window, dialogs, *this)
+      queue_(state, mail, store, window, dialogs, *this),
+      addressTable_(std::make_unique<TAddressTable>(mail.Tables()))
 {
     setObjectName("FormSend");
     auto* column = new QVBoxLayout(this);
@@ -149,6 +150,7 @@ QWidget* TFormSend::CreateToolBar()
     QAction* snippet = AddAction("ActTextSnippet", "&Text snippet", [this] { ActTextSnippetExecute(); });
     snippet->setShortcut(Qt::Key_F5);
     snippet->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    snippet->setEnabled(static_cast<bool>(host_.OpenTextSnippet));
     addButton(snippet, "BtnTextSnippet");
     QAction* book = AddAction("ActAddressBook", "Address &book", [this] { AddressBookExecute(0); });
     book->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
@@ -156,13 +158,14 @@ QWidget* TFormSend::CreateToolBar()
     book->setEnabled(static_cast<bool>(host_.OpenAddressBook));
     addButton(book, "BtnAddressBook");
 
-    // Printing comes with the printer; until then its commands show but do nothing.
-    QAction* print = AddAction("ActPrintDirect", "&Print\r\neMail", [] {});
-    print->setEnabled(false);
+    QAction* print = AddAction("ActPrintDirect", "&Print\r\neMail", [this] { PrintMessage(DirectPrintKind()); });
     auto* printMenu = new QMenu(this);
     printMenu->setObjectName("PopupPrint");
-    for (const char* item : {"eMail &print preview", "Print &eMail", "Print eMail &draft"})
-        printMenu->addAction(item)->setEnabled(false);
+    printActions_[0] = AddAction("MIPrintPreview", "eMail &print preview", [this] { PrintMessage(0); });
+    printActions_[1] = AddAction("MIPrintMail", "Print &eMail", [this] { PrintMessage(5); });
+    printMenu->addAction(printActions_[0]);
+    printMenu->addAction(printActions_[1]);
+    printMenu->addAction(AddAction("MIPrintDraft", "Print eMail &draft", [this] { PrintMessage(6); }));
     printMenu->addAction(AddAction("ActHelpPrint", "&Help", help(715)));
     addButton(print, "BtnPrint", printMenu);
 
@@ -443,6 +446,9 @@ void TFormSend::UpdateActions()
         removeActions_[kind]->setEnabled(enabling.RemoveAddress[kind]);
     }
     textTypeActions_[ttHtml]->setEnabled(state_.Texts.ConverterAvailable);
+    // Without the converter an HTML body has only its unformatted printout.
+    for (QAction* action : printActions_)
+        action->setEnabled(DirectPrintKind() == 5);
     for (int type = 0; type < 3; ++type)
         textTypeActions_[type]->setChecked(type == state_.Texts.CurrentTextType);
     for (int level = 0; level < 3; ++level)

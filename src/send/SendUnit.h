@@ -4,12 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QWidget>
 
+#include "addressbook/AdrBookRules.h"
 #include "send/SendAddressRules.h"
 #include "send/SendFormPort.h"
 #include "send/SendQueue.h"
@@ -38,18 +40,14 @@ struct TSendHost {
     std::function<void(int helpContext)> ShowHelp;
     // The "Multi-Mail method" question; unset, the dialog TFormAsk asks.
     std::function<TMultiMailChoice()> AskMethod;
-    // Runs the mailing of the form's message to every To address.
-    std::function<void()> RunMailing;
-    // The text snippet window; whether it ended with OK (the snippet is on the clipboard).
-    std::function<bool()> OpenTextSnippet;
+    // Runs the mailing of the composed message (MessageMail) to each To entry and shows its
+    // protocol.
+    std::function<void(const std::vector<std::string>& toEntries)> RunMailing;
+    // The text snippet window: the rich text of the snippet taken, nothing after Cancel.
+    std::function<std::optional<std::string>()> OpenTextSnippet;
     // The address book for the list with the tag (10 To, 11 Cc, 12 Bcc, 0 the menu item);
-    // the address, name and text type name it hands over, nothing after Cancel.
-    struct TBookChoice {
-        std::string Address;
-        std::string Name;
-        std::string TextTypeName;
-    };
-    std::function<std::optional<TBookChoice>(int tag)> OpenAddressBook;
+    // what it handed over.
+    std::function<TAdrBookResult(int tag)> OpenAddressBook;
 };
 
 class TFormSend : public QWidget, public TSendFormPort {
@@ -99,6 +97,9 @@ public:
     void AddressRemove(TAddressListKind kind);
     void AddressAddList(TAddressListKind kind);
     void AddressBookExecute(int tag);
+    // Prints the message of the form: kind 0 preview, 5 print, 6 the unformatted printout
+    // (SendOtherWindows.cpp).
+    void PrintMessage(int kind);
     // A link clicked in the body.
     void BodyLinkClicked(const std::string& linkText);
     // The work posted when the view was shown.
@@ -143,6 +144,12 @@ private:
     void HandToEditor();
     void UpdateLinkStatus(const QString& anchor);
     void AskMoveToEditor();
+    // The mailing of the form's message to every To entry; the form is cleared afterwards
+    // (SendOtherWindows.cpp).
+    void RunMailing();
+    // Kind 5 unless an HTML body cannot be converted, which only the unformatted printout
+    // (6) can print.
+    int DirectPrintKind() const;
 
     TAppState& state_;
     TMainWindowPort& window_;
@@ -151,6 +158,8 @@ private:
     TSendHost host_;
     TSendQueue queue_;
     TAddressList lists_[3];
+    // The book the address inputs complete from.
+    std::unique_ptr<TAddressTable> addressTable_;
     TmsPriority priority_ = ptNormal;
     bool returnReceipt_ = false;
     // The HTML text of the body while the text type is HTML; the rich-text edit holds its
@@ -179,4 +188,5 @@ private:
     QAction* actWordwrap_ = nullptr;
     QAction* actConfirm_ = nullptr;
     QAction* priorityActions_[3] = {};
+    QAction* printActions_[2] = {};
 };

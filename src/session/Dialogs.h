@@ -35,6 +35,8 @@ constexpr int mrIgnore = 5;
 constexpr int mrYes = 6;
 constexpr int mrNo = 7;
 
+class QLineEdit;
+
 struct TFontChoice {
     std::string Name;
     int Size = 10;
@@ -55,6 +57,14 @@ public:
     // A line of text; nothing when cancelled.
     virtual std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
                                                 const std::string& value) = 0;
+    // InputBox whose edit `prepare` fits out before it is shown (with a completer, say);
+    // where no edit is shown, plain InputBox.
+    virtual std::optional<std::string> InputBoxPrepared(const std::string& caption, const std::string& prompt,
+                                                        const std::string& value,
+                                                        const std::function<void(QLineEdit&)>& /*prepare*/)
+    {
+        return InputBox(caption, prompt, value);
+    }
     // The "Insert password" dialog with its masked edit; nothing when cancelled.
     virtual std::optional<std::string> PasswordDialog() = 0;
     // File and folder choices; nothing when cancelled. A filter reads "Text (*.txt);;All (*)".

@@ -1,11 +1,14 @@
 // The address book window and the add-to-address-book dialog driven through their controls,
 // with a picture of each window.
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include "../app/WindowTestSupport.h"
@@ -90,6 +93,28 @@ TEST_F(AdreUnitTest, TheExportWindowCollectsAndTransfersToTheCallersList)
     EXPECT_EQ(mrListTransfer, book.result());
     EXPECT_EQ(ttCc, book.Result().Target);
     EXPECT_EQ(3u, book.Result().TransferList.size());
+}
+
+TEST_F(AdreUnitTest, PrintShowsTheDisplayedAddressesInTheListPreviewWithTheSpreadsheetExport)
+{
+    TFormAdrBook book(*table, dialogs, abMainWindow);
+    book.show();
+    bool previewed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != "TabuloPreview")
+            return;
+        previewed = true;
+        auto* toExcel = modal->findChild<QAction*>("ActToExcel");
+        EXPECT_TRUE(toExcel && toExcel->isEnabled());
+        SaveScreenshot(*modal, "addressbook_PrintPreview");
+        static_cast<QDialog*>(modal)->reject();
+    });
+    poll.start(20);
+    book.findChild<QAction*>("BtnPrint")->trigger();
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(dialogs.Calls().empty());
 }
 
 TEST_F(AdreUnitTest, TheAddDialogInsertsTheSender)

@@ -1,13 +1,15 @@
 // The outgoing view driven offscreen through its named controls: address commands answered
 // through the dialogs service, the body in each text type, attachments, replies and forwards
 // handed over by the display view, mail links, the open modes, the close request's hooks,
-// the queue list and the "Multi-Mail method" dialog. Screenshots are kept for a look.
+// the queue list, the hooks of the address book, the text snippets, the mailing and the
+// printouts, and the "Multi-Mail method" dialog. Screenshots are kept for a look.
 #include "send/SendUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,6 +34,7 @@
 #include "../app/WindowTestSupport.h"
 #include "../platform/TestHome.h"
 #include "../session/FakeMainWindow.h"
+#include "addressbook/AddressTable.h"
 #include "platform/Folders.h"
 #include "postoffice/MailStore.h"
 #include "postoffice/POPView.h"
@@ -69,6 +73,22 @@ const std::string Received = "From: \"Carol Sender\" <carol@example.org>\r\n"
                              "Content-Disposition: attachment; filename=\"plan.txt\"\r\n\r\nstep one\r\n"
                              "--b--\r\n";
 
+// The scripted dialogs, which also fit out an edit of their own the way the input box fits
+// out its edit, and keep the last one.
+class TPreparingDialogs : public TScriptedDialogs {
+public:
+    std::optional<std::string> InputBoxPrepared(const std::string& caption, const std::string& prompt,
+                                                const std::string& value,
+                                                const std::function<void(QLineEdit&)>& prepare) override
+    {
+        LastEdit = std::make_unique<QLineEdit>();
+        prepare(*LastEdit);
+        return InputBox(caption, prompt, value);
+    }
+
+    std::unique_ptr<QLineEdit> LastEdit;
+};
+
 class FormSendTest : public testing::Test {
 protected:
     void SetUp() override
@@ -89,7 +109,8 @@ protected:
         viewer_.reset();
     }
 
-    void Create()
+    // `more` sets the hooks of the other windows a test scripts.
+    void Create(const std::function<void(TSendHost&)>& more = {})
     {
         TSendHost host;
         host.ShellOpen = [this](const std::string& url) {
@@ -100,6 +121,8 @@ protected:
             ++asked_;
             return mmNone;
         };
+        if (more)
+            more(host);
         view_.reset();
         view_ = std::make_unique<TFormSend>(state_, window_, dialogs_, *mail_, *store_, std::move(host));
         view_->resize(900, 650);
@@ -153,7 +176,7 @@ protected:
     TestHome home_{"formsend"};
     TAppState state_;
     TFakeMainWindow window_;
-    TScriptedDialogs dialogs_;
+    TPreparingDialogs dialogs_;
     std::unique_ptr<TMailModule> mail_;
     std::unique_ptr<TMailStore> store_;
     std::unique_ptr<TMsgViewDlg> viewer_;
@@ -175,17 +198,146 @@ TEST_F(FormSendTest, ControlsCommandsAndShortcuts)
     EXPECT_EQ(queue->headerItem()->text(0).toStdString(), "Receiver");
     EXPECT_EQ(queue->headerItem()->text(1).toStdString(), "Subject");
     EXPECT_EQ(queue->headerItem()->text(2).toStdString(), "File name");
-    // The address book and printing come later; until then their commands are off.
-    for (const char* name : {"ActAddressBook", "ActPrintDirect"})
+    // Without the hooks of the address book and the snippet window their commands are off;
+    // printing needs none.
+    for (const char* name : {"ActAddressBook", "ActTextSnippet"})
         EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
     for (const char* name : {"BtnBookTo", "BtnBookCc", "BtnBookBcc"})
         EXPECT_FALSE(Find<QToolButton>(name)->isEnabled()) << name;
+    for (const char* name : {"ActPrintDirect", "MIPrintPreview", "MIPrintMail", "MIPrintDraft"})
+        EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
     // An empty queue and no attachment: the bottom panel is out of the way.
     EXPECT_FALSE(Find<QWidget>("PanelAttach")->isVisible());
     EXPECT_FALSE(Find<QAction>("ActOutMailSendAll")->isEnabled());
+}
 
+TEST_F(FormSendTest, AddressBookHandsOverOneAddressOrItsCollectedList)
+{
+    std::vector<TAdrBookResult> results;
+    std::vector<int> tags;
+    Create([&](TSendHost& host) {
+        host.OpenAddressBook = [&](int tag) {
+            tags.push_back(tag);
+            TAdrBookResult result = results.front();
+            results.erase(results.begin());
+            return result;
+        };
+    });
+    Show(omNone);
+    auto picked = [](const char* address, const char* name, const char* textType) {
+        TAdrBookResult result;
+        result.ModalResult = mrOk;
+        result.Address = address;
+        result.Name = name;
+        result.TextType = textType;
+        return result;
+    };
+    TAdrBookResult list;
+    list.ModalResult = mrListTransfer;
+    list.Target = ttBcc;
+    list.TransferList = {"zed@example.org,Zed", "amy@example.org,Amy"};
+    TAdrBookResult cancelled;
+    results = {picked("ann@example.org", "Ann", "HTM-Text"), picked("bob@example.org", "Bob", "TXT-Text"),
+               picked("ann@example.org", "Ann", "HTM-Text"), picked("menu@example.org", "Menu", "TXT-Text"), list,
+               cancelled};
+
+    Find<QToolButton>("BtnBookTo")->click();
+    Find<QToolButton>("BtnBookCc")->click();
+    Find<QToolButton>("BtnBookTo")->click();
+    Trigger("ActAddressBook");
+    Find<QToolButton>("BtnBookBcc")->click();
+    Find<QToolButton>("BtnBookCc")->click();
+    EXPECT_EQ(tags, (std::vector<int>{10, 11, 10, 0, 12, 11}));
+    // The same address from the book is not taken twice; the menu item takes nothing over.
+    EXPECT_EQ(Entries("CBMailTo"), (std::vector<std::string>{"ann@example.org, Ann"}));
+    EXPECT_EQ(Entries("CBSendCC"), (std::vector<std::string>{"bob@example.org,Bob"}));
+    EXPECT_EQ(Entries("CBSendBCC"), (std::vector<std::string>{"zed@example.org,Zed", "amy@example.org,Amy"}));
+    EXPECT_EQ(Find<QComboBox>("CBSendBCC")->currentIndex(), 0);
+    // The To address brings its text type along.
+    EXPECT_EQ(state_.Texts.CurrentTextType, ttHtml);
+    Find<QLineEdit>("EditMailSubject")->setText("Plan");
+    SaveScreenshot(*view_, "FormSend_FromAddressBook");
+}
+
+TEST_F(FormSendTest, TheAddressInputCompletesFromTheBook)
+{
+    TAddressTable book(mail_->Tables());
+    book.InsertType("Friend");
+    book.Insert({"ann@example.org", "Ann Smith", "", "Friend", "TXT-Text"});
+    Show(omNone);
+    dialogs_.Answer(std::string("ann@example.org, Ann Smith"));
+    Trigger("ActCcAdd");
+    ASSERT_TRUE(dialogs_.LastEdit);
+    QLineEdit& edit = *dialogs_.LastEdit;
+    auto* completer = edit.findChild<QCompleter*>();
+    ASSERT_NE(completer, nullptr);
+    edit.show();
+    edit.setText("ann");
+    edit.textEdited("ann");
+    EXPECT_EQ(completer->completionModel()->rowCount(), 1);
+    completer->activated("ann@example.org, Ann Smith");
+    EXPECT_EQ(edit.text().toStdString(), "ann@example.org, Ann Smith");
+}
+
+TEST_F(FormSendTest, TextSnippetGoesIntoTheBodyAsRichText)
+{
+    int opened = 0;
+    Create([&](TSendHost& host) {
+        host.OpenTextSnippet = [&]() -> std::optional<std::string> {
+            if (++opened == 1)
+                return std::string("{\\rtf1\\ansi Kind regards, {\\b Alice}\\par}");
+            return std::nullopt;
+        };
+    });
+    Show(omNone);
+    view_->SetTextType(ttRichText);
     Trigger("ActTextSnippet");
-    EXPECT_TRUE(dialogs_.Asked("Text snippets are not available yet."));
+    auto* body = Find<QTextEdit>("RichEditMailOut");
+    EXPECT_TRUE(body->toPlainText().contains("Kind regards, Alice"));
+    EXPECT_TRUE(body->toHtml().contains("font-weight:700"));
+    // Cancelled: only the empty line that every use appends.
+    const int blocks = body->document()->blockCount();
+    Trigger("ActTextSnippet");
+    EXPECT_EQ(body->document()->blockCount(), blocks + 1);
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(FormSendTest, PrintingNeedsASubjectAndAnAddress)
+{
+    Show(omNone);
+    Trigger("MIPrintPreview");
+    EXPECT_TRUE(dialogs_.Asked("No \"Subject\", \"Address\",or \"Cc\" specified"));
+    // An HTML body without the converter has only the unformatted printout.
+    state_.Texts.ConverterAvailable = false;
+    view_->SetTextType(ttHtml);
+    view_->ShowTextFormat();
+    EXPECT_FALSE(Find<QAction>("MIPrintPreview")->isEnabled());
+    EXPECT_FALSE(Find<QAction>("MIPrintMail")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("MIPrintDraft")->isEnabled());
+}
+
+TEST_F(FormSendTest, TheMailingChoiceRunsTheMailingAndClearsTheForm)
+{
+    std::vector<std::string> mailedTo;
+    std::string composedSubject;
+    Create([&](TSendHost& host) {
+        host.AskMethod = [] { return mmMailing; };
+        host.RunMailing = [&](const std::vector<std::string>& toEntries) {
+            mailedTo = toEntries;
+            composedSubject = mail_->MessageMail.Subject();
+        };
+    });
+    Show(omNone);
+    mail_->SMTPClient.SetHost("127.0.0.1");
+    window_.SetProgress(40);
+    Type("ann@example.org,Ann", "News", "Dear reader");
+    dialogs_.Answer(std::string("bob@example.org,Bob"));
+    Trigger("ActToAdd");
+    Trigger("ActOutMailSend");
+    EXPECT_EQ(mailedTo, (std::vector<std::string>{"ann@example.org,Ann", "bob@example.org,Bob"}));
+    EXPECT_EQ(composedSubject, "News");
+    EXPECT_TRUE(Entries("CBMailTo").empty());
+    EXPECT_EQ(window_.Progress(), 0);
 }
 
 TEST_F(FormSendTest, AddressCommandsOfTheThreeLists)

@@ -77,5 +77,3 @@ private:
 std::string MailingSeparator();
 // "OK for:\t" / "Failed for:\t" / "Not tried:\t" + address + "\t\t\t" + name.
 std::string MailingLine(const std::string& kind, const std::string& entry);
-// "Date: " and "Message-ID: " lines for one message handed to the server now.
-TStringList MailingIdentityHeaders(const std::string& senderAddress);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/Mailing.h"
+#include "send/Mailing.h"
 #include "session/AppState.h"
 #include "session/Dialogs.h"
 

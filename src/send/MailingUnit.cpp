@@ -1,4 +1,4 @@
-#include "addressbook/MailingUnit.h"
+#include "send/MailingUnit.h"
 
 #include "mime/msExceptions.h"
 #include "session/MailUnit.h"

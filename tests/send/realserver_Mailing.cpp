@@ -9,7 +9,7 @@
 #include "../app/WindowTestSupport.h"
 #include "../net/RealServers.h"
 #include "../platform/TestHome.h"
-#include "addressbook/MailingUnit.h"
+#include "send/MailingUnit.h"
 #include "app/FormHelp.h"
 #include "mime/msExceptions.h"
 #include "mime/msaddred.h"
@@ -189,7 +189,7 @@ TEST_F(MailingOnRealServer, TheProtocolIsShownInTheTextWindow)
     window.resize(640, 480);
     window.show();
     EXPECT_NE(std::string::npos, window.Text().toStdString().find("Not tried:"));
-    SaveScreenshot(window, "addressbook_MailingProtocol");
+    SaveScreenshot(window, "send_MailingProtocol");
 }
 
 }  // namespace

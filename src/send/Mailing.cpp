@@ -1,10 +1,7 @@
-#include "addressbook/Mailing.h"
+#include "send/Mailing.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 #include <QDateTime>
 #include <QLocale>
@@ -15,30 +12,7 @@
 #include "mime/msText.h"
 #include "platform/Folders.h"
 #include "postoffice/MailFileWriter.h"
-
-namespace {
-
-const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string Rfc5322Date(std::time_t now)
-{
-    std::tm local{};
-    localtime_r(&now, &local);
-    const long offset = local.tm_gmtoff / 60;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld", weekdays[local.tm_wday], local.tm_mday,
-                  months[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
-                  offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
-    return text;
-}
-
-bool IsIdentityHeader(const std::string& line)
-{
-    return StartsWithNoCase(line, "Date:") || StartsWithNoCase(line, "Message-ID:");
-}
-
-}  // namespace
+#include "send/OutgoingMessage.h"
 
 std::string MailingSeparator()
 {
@@ -51,20 +25,6 @@ std::string MailingLine(const std::string& kind, const std::string& entry)
     std::string name;
     SplitAddress(entry, address, name);
     return kind + "\t" + address + "\t\t\t" + name;
-}
-
-TStringList MailingIdentityHeaders(const std::string& senderAddress)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::size_t at = senderAddress.rfind('@');
-    const std::string domain = at == std::string::npos || at + 1 == senderAddress.size()
-                                   ? std::string("localhost")
-                                   : senderAddress.substr(at + 1);
-    const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
-    char id[96];
-    std::snprintf(id, sizeof id, "%llx.%x.%u", static_cast<unsigned long long>(ticks), static_cast<unsigned>(::getpid()),
-                  ++counter);
-    return {"Date: " + Rfc5322Date(std::time(nullptr)), "Message-ID: <" + std::string(id) + "@" + domain + ">"};
 }
 
 TMailing::TMailing(TmsSMTPClient& smtp, TmsPOPClient& pop, const TClientRec& client, TmsMessage& composed,
@@ -106,13 +66,7 @@ bool TMailing::SendTo(const std::string& entry)
     SplitAddress(entry, address, name);
     transfer_.Recipients().Clear();
     transfer_.Recipients().AddAddress(address, name);
-    TmsHeaders headers;
-    for (const std::string& line : transfer_.Headers())
-        if (!IsIdentityHeader(line))
-            headers.push_back(line);
-    for (const std::string& line : MailingIdentityHeaders(transfer_.Sender().Address()))
-        headers.push_back(line);
-    transfer_.SetHeaders(headers);
+    StampForSending(transfer_, std::time(nullptr));
     if (!stopped_) {
         try {
             if (!connected_)
