@@ -55,8 +55,9 @@ void TMailing::Connect()
         pop_.Login();
         popLogin_ = true;
     }
-    if (!smtp_.Connected())
-        smtp_.Open();
+    // The sending connection may leave the socket connected without an SMTP session (no
+    // greeting read, no EHLO): the mailing opens its own, as a single send does.
+    smtp_.Open();
 }
 
 bool TMailing::SendTo(const std::string& entry)

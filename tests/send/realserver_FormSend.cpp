@@ -1,6 +1,7 @@
 // The outgoing view against the SMTP sink of the network tests, driven through its controls
 // as a user would: a message with an attachment in each text type written and sent, and a
-// queue stored and sent with "Send all". What arrives is what "Sent" keeps.
+// queue stored and sent with "Send all", and a mailing to two To addresses. What arrives is
+// what "Sent" keeps.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 
 #include "../net/RealServers.h"
 #include "SendQueueFixture.h"
+#include "send/MailingUnit.h"
 #include "send/SendUnit.h"
 
 namespace fs = std::filesystem;
@@ -121,5 +123,40 @@ TEST_P(SendAllOverSet, StoredMessagesGo)
 
 INSTANTIATE_TEST_SUITE_P(Sets, SendAllOverSet, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Lan" : "Socket"; });
+
+TEST_F(FormOnRealServer, TheMailingChoiceSendsToEachToAddressAndShowsTheProtocol)
+{
+    TSendHost host;
+    host.AskMethod = [] { return mmMailing; };
+    host.RunMailing = [this](const std::vector<std::string>& toEntries) {
+        TSessionMailing mailing(*mail, *resources, state);
+        RunMailingWithProtocol(mailing.Mailing, toEntries, dialogs);
+    };
+    view = std::make_unique<TFormSend>(state, window, dialogs, *mail, *store, std::move(host));
+    view->show();
+    Pump();
+    Write("bob@example.org, Bob", "Newsletter", 0);
+    dialogs.Answer(std::string("carol@example.org, Carol"));
+    Trigger("ActToAdd");
+
+    Trigger("ActOutMailSend");
+
+    const std::vector<nettest::SinkMessage> arrived = servers.SinkMessages();
+    ASSERT_EQ(arrived.size(), 2u);
+    EXPECT_EQ(arrived[0].rcptTo, std::vector<std::string>{"bob@example.org"});
+    EXPECT_EQ(arrived[1].rcptTo, std::vector<std::string>{"carol@example.org"});
+    // Each send is stamped afresh.
+    auto messageId = [](const std::string& text) {
+        const std::size_t at = text.find("\r\nMessage-ID: <");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('>', at) - at);
+    };
+    EXPECT_FALSE(messageId(arrived[0].text).empty());
+    EXPECT_NE(messageId(arrived[0].text), messageId(arrived[1].text));
+    EXPECT_EQ(Files(SentFolder()).size(), 1u);
+    ASSERT_FALSE(dialogs.Calls().empty());
+    EXPECT_EQ(dialogs.Calls().back().Caption, MailingProtocolCaption);
+    EXPECT_NE(dialogs.Calls().back().Text.find("2 eMail from 2 sent as MAILING"), std::string::npos);
+    EXPECT_TRUE(view->Fields().To.empty());
+}
 
 }  // namespace
