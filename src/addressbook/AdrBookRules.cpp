@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "addressbook/AddressImport.h"
+#include "mime/msStreams.h"
 #include "mime/msText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
@@ -192,6 +194,20 @@ bool TAdrBookRules::LoadList()
     if (!text) {
         dialogs_.MessageDlg(Quoted(*file) + " could not been readed", mtError, mbOK);
         return false;
+    }
+    // A vCard or CSV file keeps its addresses in fields, not one "address, name" per line.
+    const std::string content = ReadFileBytes(*file);
+    if (DetectAddressFile(content) != fkList) {
+        entries.clear();
+        std::string refused;
+        for (const TImportEntry& entry : ReadAddressFile(content)) {
+            if (!entry.Error.empty())
+                refused += "\r" + entry.Where + ": " + entry.Error;
+            for (const TAddressRecord& record : entry.Records)
+                entries.push_back(ListEntry(record.Address, record.Name));
+        }
+        if (!refused.empty())
+            dialogs_.MessageDlg("Not inserted:" + refused, mtError, mbOK);
     }
     transfer_.insert(transfer_.end(), entries.begin(), entries.end());
     return true;

@@ -180,9 +180,9 @@ void TSendQueue::SendAll()
         mail_.SendConnection(true);
         if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
             mail_.POPClient.Login();
-        // On a LAN set the sending connection is the SMTP client's bare socket, not yet greeted.
-        if (!mail_.SMTPClient.Connected() || state_.Client.LANClient)
-            OpenSmtpSession();
+        // The sending connection is the SMTP client's bare socket (LAN and socket sets alike)
+        // or none at all: either way the session is greeted here.
+        OpenSmtpSession();
         TWaitTimer& wait = window_.TimerWaitMulti();
         wait.SetEnabled(true);
         bool severalShown = false;

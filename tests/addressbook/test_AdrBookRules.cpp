@@ -188,6 +188,21 @@ TEST_F(AdrBookRulesTest, ADamagedEntryIsNamedAndTheOthersAreImported)
     EXPECT_NE(std::string::npos, errors.back().find("\r, nobody: Field 'Address' must have a value"));
 }
 
+TEST_F(AdrBookRulesTest, AVCardFileLoadsItsCardsNotItsLines)
+{
+    TAdrBookRules rules(*table, dialogs, abTo);
+    std::ofstream(Folder() + "cards.vcf", std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eva Example\r\nEMAIL:eva@example.com\r\nEND:VCARD\r\n"
+           "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:No Mail\r\nEND:VCARD\r\n"
+           "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Frank\r\n  Folded\r\nEMAIL;TYPE=work:frank@example.com\r\nEND:VCARD\r\n";
+    dialogs.Answer(Folder() + "cards.vcf");
+    ASSERT_TRUE(rules.LoadList());
+    EXPECT_EQ((std::vector<std::string>{"eva@example.com, Eva Example", "frank@example.com, Frank Folded"}),
+              rules.TransferList());
+    ASSERT_FALSE(dialogs.Texts("MessageDlg").empty());
+    EXPECT_NE(std::string::npos, dialogs.Texts("MessageDlg").back().find("Not inserted:\rcard 2"));
+}
+
 TEST_F(AdrBookRulesTest, ListFileFailuresShowTheirTexts)
 {
     TAdrBookRules rules(*table, dialogs, abTo);

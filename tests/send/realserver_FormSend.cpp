@@ -97,8 +97,13 @@ const char* const TextTypeNames[3] = {"Plain", "Rich", "Html"};
 INSTANTIATE_TEST_SUITE_P(TextTypes, SendFromForm, testing::Values(0, 1, 2),
                          [](const testing::TestParamInfo<int>& info) { return std::string(TextTypeNames[info.param]); });
 
-TEST_F(FormOnRealServer, StoredMessagesGoWithSendAll)
+// A LAN set and a socket set: each opens the SMTP socket before the queue run greets it.
+class SendAllOverSet : public FormOnRealServer, public testing::WithParamInterface<bool> {};
+
+TEST_P(SendAllOverSet, StoredMessagesGo)
 {
+    state.Client.LANClient = GetParam();
+    ApplyConnectionSet(state.Client, *mail, resources->DialUp(), window);
     Write("bob@example.org, Bob", "First", 0);
     Trigger("ActOutMailStore");
     Write("carol@example.org, Carol", "Second", 2);
@@ -115,6 +120,9 @@ TEST_F(FormOnRealServer, StoredMessagesGoWithSendAll)
     EXPECT_EQ(Files(SentFolder()).size(), 2u);
     EXPECT_TRUE(Logged("2 eMail from 2 submitted"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, SendAllOverSet, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Lan" : "Socket"; });
 
 TEST_F(FormOnRealServer, TheMailingChoiceSendsToEachToAddressAndShowsTheProtocol)
 {
