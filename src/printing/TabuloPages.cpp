@@ -60,8 +60,10 @@ std::vector<TTabColumn> TCustomTabulo::BodyColumns() const
         column.Width = UnitToPoints(column.Width, settings_.Inches) * PageUnitsPerPoint;
         total += column.Width;
     }
+    // "Fit to width" widens the columns to the page; columns wider than the page are always
+    // narrowed to it, since what lies beyond the paper's edge is never printed.
     const double width = PrintableRect().width();
-    if (settings_.FitPrintToPage && total > 0 && total < width)
+    if (total > 0 && (total > width || (settings_.FitPrintToPage && total < width)))
         for (TTabColumn& column : columns)
             column.Width *= width / total;
     return columns;

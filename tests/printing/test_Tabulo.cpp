@@ -174,6 +174,16 @@ TEST_F(TabuloFixture, ColumnsAreAlignedLeftCentredAndRight)
     EXPECT_NEAR(middle(rows[0]), middle(rows[2]), 1.0);
 }
 
+TEST_F(TabuloFixture, ColumnsWiderThanThePageAreNarrowedToIt)
+{
+    Tabulo.Settings().FitPrintToPage = false;
+    Tabulo.Settings().ColumnFormat = "<150|<150|>150";
+    Tabulo.AddLine("first|second|third");
+    const std::string page = PrintAll().at(0);
+    for (const char* cell : {"first", "second", "third"})
+        EXPECT_NE(page.find(cell), std::string::npos) << cell;
+}
+
 TEST_F(TabuloFixture, WordWrapCarriesTheRestIntoExtraLines)
 {
     const std::string text = "alpha bravo charlie delta echo foxtrot golf hotel india juliett kilo lima mike "
