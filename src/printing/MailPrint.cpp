@@ -11,6 +11,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
+#include "mime/msDate.h"
 #include "mime/msaddred.h"
 #include "mime/msmsg.h"
 #include "printing/RichEdit98Print.h"
@@ -28,8 +29,9 @@ QString Text(std::string_view bytes) { return QString::fromStdString(ToUtf8(byte
 
 QString DateLine(const TMailPrintSource& source)
 {
-    std::string zone;
-    TDateTime date = ParseDate(GetHeaderValue(source.Message->Headers(), "Date"), 255, zone);
+    // The moment on this computer's clock, as the list and the display show it.
+    long long moment = 0;
+    TDateTime date = HeaderMoment(GetHeaderValue(source.Message->Headers(), "Date"), moment) ? LocalDateTime(moment) : 0;
     if (date == 0)
         date = source.FileDate;
     if (!std::isfinite(date) || date <= 0 || date > 2958466)

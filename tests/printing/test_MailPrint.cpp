@@ -6,6 +6,8 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include "TimeZone.h"
+
 #include "mime/msmsg.h"
 #include "platform/TestHome.h"
 #include "printing/MailPrint.h"
@@ -53,6 +55,8 @@ struct MailPrintFixture : ::testing::Test {
 
 TEST_F(MailPrintFixture, HeaderLinesInOrderWithBlindCopiesOnlyWhenAsked)
 {
+    // The date is printed on this computer's clock, as the display shows it.
+    TTimeZoneGuard zone("UTC");
     Message.Body() = {"Hello Bob,", "the figures are attached."};
     QTextDocument document;
     BuildMessageText(document, {&Message, 0, "/x/E1.EML", 0}, true);
@@ -63,6 +67,7 @@ TEST_F(MailPrintFixture, HeaderLinesInOrderWithBlindCopiesOnlyWhenAsked)
     EXPECT_EQ(lines[2], "\t\tcarl@example.org - [Carl ]");
     EXPECT_TRUE(lines[3].startsWith("Date: \t")) << lines[3].toStdString();
     EXPECT_TRUE(lines[3].contains("2026")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(" 08:30")) << lines[3].toStdString();
     EXPECT_EQ(lines[4], "Subject: \tQuarterly figures");
     EXPECT_EQ(lines[5], "Cc: \t\tdora@example.org - [Dora ]");
     EXPECT_EQ(lines[6], "BCc: \t\teve@example.org - [Eve ]");
