@@ -149,7 +149,7 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
         }
     }
     if (insertAt == std::string::npos) {
-        lines_.push_back("[" + OneLine(section) + "]");
+        lines_.push_back(std::string(1, '[').append(OneLine(section)).append(1, ']'));
         lines_.push_back(line);
     } else {
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), line);

@@ -52,7 +52,7 @@ bool IsLink(const QUrl& url, const std::string& path)
 
 std::string Quoted(const fs::path& path)
 {
-    return "\"" + path.string() + "\"";
+    return std::string(1, '"').append(path.string()).append(1, '"');
 }
 
 // Puts `source` at `target`, never replacing a file there (the error is then file_exists).

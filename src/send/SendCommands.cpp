@@ -123,7 +123,7 @@ void TFormSend::ShowFields(const TOutgoingFields& fields)
     ShowBodyLines(fields);
     btnTextFormat_->setText(Shown(TextTypeName(fields.TextType)));
     ShowTextFormat();
-    editMailSubject_->setText(Shown(" " + ToUtf8(fields.Subject)));
+    editMailSubject_->setText(QStringLiteral(" ") + Shown(ToUtf8(fields.Subject)));
     const std::vector<std::string>* entries[3] = {&fields.To, &fields.Cc, &fields.Bcc};
     for (int kind = 0; kind < 3; ++kind) {
         lists_[kind].Entries.clear();
