@@ -89,16 +89,8 @@ for ((run = 1; run <= runs; run++)); do
   $collect >"$results/collect_$run.txt" 2>"$results/collect_$run.err" ||
     { cat "$results/collect_$run.err" >&2; echo "bench_receive: collect failed" >&2; exit 1; }
 done
-$python - "$collect_home/eMails/Postoffice" "${messages[@]}" <<'PY' | tee "$results/collect_identical.txt"
-import sys
-from pathlib import Path
-filed = sorted(Path(sys.argv[1]).glob("E*.EML"), key=lambda p: int(p.stem[1:]) & 0xFFFFFFFF)
-corpus = [Path(name).read_bytes() for name in sys.argv[2:]]
-same = sum(a.read_bytes() == b for a, b in zip(filed, corpus))
-print(f"   filed messages identical to the corpus: {same} of {len(corpus)}")
-if same != len(corpus):
-    sys.exit("bench_receive: the Postoffice differs from the corpus")
-PY
+$python bench/postoffice_matches_corpus.py "$collect_home/eMails/Postoffice" "filed messages" "${messages[@]}" |
+  tee "$results/collect_identical.txt"
 stop_dovecot
 
 # ---- The receive list over a Postoffice of $list_count messages --------------------------

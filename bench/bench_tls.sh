@@ -100,16 +100,8 @@ for ((run = 1; run <= runs; run++)); do
   done
 done
 # The last POP3S run's Postoffice must hold the corpus byte for byte.
-$python - "$tls_home/eMails/Postoffice" "${messages[@]}" <<'PY' | tee "$results/collect_identical.txt"
-import sys
-from pathlib import Path
-filed = sorted(Path(sys.argv[1]).glob("E*.EML"), key=lambda p: int(p.stem[1:]) & 0xFFFFFFFF)
-corpus = [Path(name).read_bytes() for name in sys.argv[2:]]
-same = sum(a.read_bytes() == b for a, b in zip(filed, corpus))
-print(f"   filed over POP3S identical to the corpus: {same} of {len(corpus)}")
-if same != len(corpus):
-    sys.exit("bench_tls: the Postoffice differs from the corpus")
-PY
+$python bench/postoffice_matches_corpus.py "$tls_home/eMails/Postoffice" "filed over POP3S" "${messages[@]}" |
+  tee "$results/collect_identical.txt"
 
 echo "== Sessions: $sessions one after the other, each kind (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 $bench sessions --host 127.0.0.1 --port "$port" --user bench --count 10 >/dev/null  # warm-up
