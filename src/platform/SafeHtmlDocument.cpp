@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "mime/msmsg.h"
+#include "platform/LayoutLimits.h"
 
 namespace {
 
@@ -64,7 +65,10 @@ QVariant Shown(const QImage& image)
 
 }  // namespace
 
-TSafeHtmlDocument::TSafeHtmlDocument(QObject* parent) : QTextDocument(parent) {}
+TSafeHtmlDocument::TSafeHtmlDocument(QObject* parent) : QTextDocument(parent)
+{
+    KeepLayable(*this);
+}
 
 QString TSafeHtmlDocument::WithoutLongDataUrls(const QString& html)
 {

@@ -11,6 +11,7 @@
 #include "TextLinks.h"
 #include "TextTypes.h"
 #include "platform/AtomicFile.h"
+#include "platform/LayoutLimits.h"
 #include "platform/RtfConverter.h"
 #include "platform/RtfReader.h"
 #include "platform/RtfWriter.h"
@@ -53,6 +54,7 @@ std::string PrepareTextControl(QTextEdit& control, int textType)
     const bool rich = textType == ttRichText || textType == ttHtml;
     control.setAcceptRichText(rich);
     control.setWordWrapMode(kWrapAtWords);
+    KeepLayable(*control.document());
     if (rich)
         control.setLineWrapMode(QTextEdit::WidgetWidth);
     return TextTypeName(textType);
@@ -61,6 +63,7 @@ std::string PrepareTextControl(QTextEdit& control, int textType)
 void LoadControlText(QTextEdit& control, std::string_view bytes, std::string_view charset)
 {
     QTextDocument& document = *control.document();
+    KeepLayable(document);
     // Plain text takes the format at the cursor, which the text shown before left there: a
     // plain body after an HTML one would come out in that message's font.
     control.setCurrentCharFormat(QTextCharFormat());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -58,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     document.setHtml(TSafeHtmlDocument::WithoutLongDataUrls(html));
     document.setTextWidth(300);
+    // A window lays out the whole document in the end, not only what it shows first.
+    (void)document.documentLayout()->documentSize();
     QImage canvas(300, 200, QImage::Format_RGB32);
     QPainter painter(&canvas);
     document.drawContents(&painter, QRectF(0, 0, 300, 200));
