@@ -7,7 +7,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextTable>
 
 namespace {
 
@@ -58,33 +57,6 @@ qreal LineHeight(qreal fontPixels, const QTextBlockFormat& paragraph)
 
 qreal Positive(qreal length) { return length > 0 ? length : 0; }
 
-// What a frame adds above and below its contents; a table adds its spacing and padding for
-// every cell as if the cells stood one above the other.
-qreal FrameHeight(const QTextFrame& frame)
-{
-    const QTextFrameFormat format = frame.frameFormat();
-    qreal height = Positive(format.topMargin()) + Positive(format.bottomMargin()) +
-                   2 * (Positive(format.padding()) + Positive(format.border()));
-    if (const auto* table = qobject_cast<const QTextTable*>(&frame)) {
-        const QTextTableFormat tableFormat = table->format();
-        height += qreal(table->rows()) * table->columns() *
-                  (Positive(tableFormat.cellSpacing()) + 2 * Positive(tableFormat.cellPadding()));
-    }
-    return height;
-}
-
-qreal CellPadding(const QTextDocument& document, int position)
-{
-    const auto* table = qobject_cast<const QTextTable*>(document.frameAt(position));
-    if (!table)
-        return 0;
-    const QTextTableCell cell = table->cellAt(position);
-    if (!cell.isValid() || cell.firstPosition() != position)
-        return 0;
-    const QTextTableCellFormat format = cell.format().toTableCellFormat();
-    return Positive(format.topPadding()) + Positive(format.bottomPadding());
-}
-
 // The position the document is cut at when the height runs out at `position`: a table goes
 // as a whole, from its outermost frame on.
 int CutPosition(const QTextDocument& document, int position)
@@ -105,12 +77,12 @@ struct TEstimate {
 };
 
 // The estimated height of the characters in [from, to), stopping where it passes `budget`.
-// A paragraph, a table or a cell that begins in the range brings its margins, padding and one
-// line of its tallest text along.
+// A paragraph that begins in the range brings its margins and one line of its tallest text
+// along. Tables add nothing of their own: the layout places their rows past the page bottom
+// without fault; the text in their cells counts as if the cells stood one above the other.
 TEstimate Estimate(QTextDocument& document, int from, int to, qreal budget)
 {
     QTextObjectInterface* pictures = document.documentLayout()->handlerForObject(QTextFormat::ImageObject);
-    const QTextFrame* root = document.rootFrame();
     const qreal defaultPixels = DefaultPixels(document);
     const auto lineOf = [&](const QTextFragment& fragment, const QTextBlockFormat& paragraph) {
         const QTextCharFormat format = fragment.charFormat();
@@ -126,11 +98,7 @@ TEstimate Estimate(QTextDocument& document, int from, int to, qreal budget)
             qreal tallest = LineHeight(defaultPixels, paragraph);
             for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
                 tallest = std::max(tallest, lineOf(it.fragment(), paragraph));
-            const QTextFrame* frame = document.frameAt(block.position());
-            if (frame && frame != root && frame->firstPosition() == block.position())
-                estimate.Height += FrameHeight(*frame);
-            estimate.Height += CellPadding(document, block.position()) + Positive(paragraph.topMargin()) +
-                               Positive(paragraph.bottomMargin()) + tallest;
+            estimate.Height += Positive(paragraph.topMargin()) + Positive(paragraph.bottomMargin()) + tallest;
             if (estimate.Height > budget) {
                 estimate.Overlong = block.position();
                 return estimate;
@@ -170,7 +138,11 @@ void CutOff(QTextDocument& document, int overlong)
     cursor.removeSelectedText();
     QTextCharFormat note;
     note.setFontItalic(true);
-    cursor.insertBlock(QTextBlockFormat(), note);
+    // A paragraph cut off at its start keeps nothing of its own, its line height least of all.
+    if (cursor.atBlockStart())
+        cursor.setBlockFormat(QTextBlockFormat());
+    else
+        cursor.insertBlock(QTextBlockFormat(), note);
     cursor.insertText(CutOffNote(), note);
     cursor.endEditBlock();
 }

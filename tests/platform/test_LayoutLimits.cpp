@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextBrowser>
 #include <QTextEdit>
 
 #include "platform/SafeHtmlDocument.h"
@@ -129,6 +130,16 @@ TEST(LayoutLimits, ATableIsCutOffAsAWhole)
     EXPECT_FALSE(document.toPlainText().contains("cell"));
     EXPECT_EQ(document.toPlainText().count(QStringLiteral("x\n")), 25000);
     EXPECT_TRUE(document.toPlainText().endsWith(CutOffNote()));
+}
+
+TEST(LayoutLimits, ABrowserWithTheSafeDocumentCutsOffToo)
+{
+    QTextBrowser viewer;
+    viewer.resize(400, 300);
+    viewer.setDocument(new TSafeHtmlDocument(&viewer));
+    viewer.setHtml(QStringLiteral("<p>Hello</p><p style=\"line-height:7000000px\">a<br>b</p>"));
+    EXPECT_EQ(viewer.toPlainText(), "Hello\n" + CutOffNote());
+    EXPECT_LT(viewer.document()->documentLayout()->documentSize().height(), kPageBottom);
 }
 
 TEST(LayoutLimits, OrdinaryMailIsLeftAsItIs)
