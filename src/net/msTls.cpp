@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -23,29 +24,49 @@
 namespace {
 // The socket under the session. OpenSSL's own socket BIO writes with write(), which raises
 // SIGPIPE on a connection the server has reset; send() with MSG_NOSIGNAL reports it instead.
-int Handle(BIO* bio) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))); }
+TmsTlsSocket& Socket(BIO* bio) { return *static_cast<TmsTlsSocket*>(BIO_get_data(bio)); }
 
 bool Transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
 int SocketWrite(BIO* bio, const char* bytes, int length)
 {
     BIO_clear_retry_flags(bio);
-    ssize_t sent = ::send(Handle(bio), bytes, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    ssize_t sent = ::send(Socket(bio).Handle, bytes, static_cast<std::size_t>(length), MSG_NOSIGNAL);
     if (sent < 0 && Transient(errno))
         BIO_set_retry_write(bio);
     return static_cast<int>(sent);
 }
 
+// Serves the session from one large receive at a time: servers send records of a few KB,
+// and a receive per record costs more than the decryption of it.
 int SocketRead(BIO* bio, char* buffer, int size)
 {
     BIO_clear_retry_flags(bio);
-    ssize_t received = ::recv(Handle(bio), buffer, static_cast<std::size_t>(size), 0);
-    if (received < 0 && Transient(errno))
-        BIO_set_retry_read(bio);
-    return static_cast<int>(received);
+    TmsTlsSocket& socket = Socket(bio);
+    if (socket.Begin == socket.End) {
+        ssize_t received = ::recv(socket.Handle, socket.Staged.data(), socket.Staged.size(), 0);
+        if (received <= 0) {
+            if (received < 0 && Transient(errno))
+                BIO_set_retry_read(bio);
+            return static_cast<int>(received);
+        }
+        socket.Begin = 0;
+        socket.End = static_cast<std::size_t>(received);
+    }
+    const std::size_t taken = std::min(static_cast<std::size_t>(size), socket.End - socket.Begin);
+    std::memcpy(buffer, socket.Staged.data() + socket.Begin, taken);
+    socket.Begin += taken;
+    return static_cast<int>(taken);
 }
 
-long SocketControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+long SocketControl(BIO* bio, int command, long, void*)
+{
+    if (command == BIO_CTRL_PENDING) {
+        const TmsTlsSocket& socket = Socket(bio);
+        return static_cast<long>(socket.End - socket.Begin);
+    }
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
 
 BIO_METHOD* SocketMethod()
 {
@@ -182,18 +203,18 @@ TmsTls::TmsTls(int handle, std::string_view hostName, std::string_view trustedFi
         SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
         SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         SSL_CTX_clear_mode(context_, SSL_MODE_AUTO_RETRY);
-        // Each receive takes the records the socket holds up to the session's buffer, not one
-        // record header and then its body: servers send records of a few KB, and a message of
-        // some MB came in tens of thousands of receives. The buffer stays at its default size
-        // of one whole record: OpenSSL moves what is left in it to its front for every record.
-        // What is read ahead shows in Pending.
+        // Each read of the socket layer takes the records it holds up to the session's buffer,
+        // not one record header and then its body. The buffer stays at its default size of one
+        // whole record: OpenSSL moves what is left in it to its front for every record. What
+        // is read ahead shows in Pending.
         SSL_CTX_set_read_ahead(context_, 1);
         ssl_ = SSL_new(context_);
         ready = ssl_ != nullptr;
     }
     if (ready) {
         SSL_set_app_data(ssl_, this);
-        BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(handle)));
+        socket_->Handle = handle;
+        BIO_set_data(bio, socket_.get());
         BIO_set_init(bio, 1);
         SSL_set_bio(ssl_, bio, bio);
         bio = nullptr;
@@ -346,7 +367,10 @@ long TmsTls::Write(const char* bytes, std::size_t size)
     return -1;
 }
 
-bool TmsTls::Pending() const { return established_ && SSL_has_pending(ssl_) == 1; }
+bool TmsTls::Pending() const
+{
+    return established_ && (SSL_has_pending(ssl_) == 1 || socket_->Begin != socket_->End);
+}
 
 std::string TmsTls::Protocol() const { return SSL_get_version(ssl_); }
 

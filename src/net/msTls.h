@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,16 @@ struct TmsCertificate {
     std::string ValidUntil;
     // SHA-256 of the certificate, upper-case hex pairs joined by ":".
     std::string Fingerprint;
+};
+
+// The socket under a session, with what one receive took from it and the session has not
+// read yet.
+struct TmsTlsSocket {
+    static constexpr std::size_t kReceive = 64 * 1024;
+    int Handle = -1;
+    std::vector<char> Staged = std::vector<char>(kReceive);
+    std::size_t Begin = 0;
+    std::size_t End = 0;
 };
 
 // What a TLS call waits for before it can go on.
@@ -65,6 +76,7 @@ private:
     TmsTlsWant Failure(int result, const char* during);
     void CheckCertificate();
 
+    std::unique_ptr<TmsTlsSocket> socket_ = std::make_unique<TmsTlsSocket>();
     ssl_ctx_st* context_ = nullptr;
     ssl_st* ssl_ = nullptr;
     std::string hostName_;
