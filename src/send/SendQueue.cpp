@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "mime/msExceptions.h"
+#include "mime/msStreams.h"
 #include "platform/Folders.h"
 #include "postoffice/MailFileWriter.h"
 #include "send/OutgoingMessage.h"
@@ -46,6 +47,40 @@ std::string HeaderBlock(const std::string& path)
             break;
     }
     return text;
+}
+
+// The start of a queue file, read until its header block is complete or the file ends: the
+// large rest is read straight behind the header that is sent in its place, instead of being
+// read and then copied there.
+std::string ReadStart(TmsFileStream& file)
+{
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string text;
+    for (;;) {
+        const std::size_t before = text.size();
+        text.resize(before + kPiece);
+        const std::size_t got = file.Read(text.data() + before, kPiece);
+        text.resize(before + got);
+        if (got == 0 || text.find("\r\n\r\n", before < 3 ? 0 : before - 3) != std::string::npos)
+            return text;
+    }
+}
+
+// Appends the rest of the file to `text`, also what it grew by meanwhile.
+void ReadRest(TmsFileStream& file, std::string& text)
+{
+    std::size_t done = text.size();
+    text.resize(done + static_cast<std::size_t>(std::max<std::int64_t>(file.Size() - file.Position(), 0)));
+    while (done < text.size()) {
+        const std::size_t got = file.Read(text.data() + done, text.size() - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    text.resize(done);
+    char piece[64 * 1024];
+    while (const std::size_t got = file.Read(piece, sizeof piece))
+        text.append(piece, got);
 }
 
 void RemoveFile(const std::string& path)
@@ -271,11 +306,13 @@ TSendQueue::TQueuedResult TSendQueue::SendQueued(const std::string& path)
 {
     std::optional<std::string> text;
     try {
-        std::string stored = ReadFileBytes(path);
+        TmsFileStream file(path, TFileMode::fmOpenRead);
+        std::string stored = ReadStart(file);
         state_.MessageSent = false;
         mail_.BytesDone = 0;
-        mail_.TotalBytes = static_cast<std::int32_t>(std::min<std::size_t>(stored.size(), INT32_MAX));
+        mail_.TotalBytes = static_cast<std::int32_t>(std::min<std::int64_t>(file.Size(), INT32_MAX));
         text = StoredTextToSend(stored, state_.Client, Clock(), mail_.MessageMail);
+        ReadRest(file, text ? *text : stored);
         if (!text) {
             TmsMessage loaded;
             loaded.LoadFromBytes(std::move(stored));
