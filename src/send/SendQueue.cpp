@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "mime/msExceptions.h"
 #include "mime/msStreams.h"
 #include "platform/Folders.h"
 #include "postoffice/MailFileWriter.h"
 #include "send/OutgoingMessage.h"
+#include "send/SentBatches.h"
 #include "send/StoredText.h"
 #include "session/CertificateTrust.h"
 #include "session/ResourceUnit.h"
@@ -212,6 +214,7 @@ void TSendQueue::SendAll()
     {
         TSendStep step(*this, false);
         unflushed_.clear();
+        TSentBatches batches([this](const std::string& error) { mail_.ShowStatus(error); });
         mail_.SendConnection(true);
         if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
             mail_.POPClient.Login();
@@ -233,6 +236,7 @@ void TSendQueue::SendAll()
                 switch (SendQueued(row.Path)) {
                 case TQueuedResult::Sent:
                     row.StatePicture = qpSent;
+                    batches.Add(std::exchange(unflushed_, {}), row.Path);
                     mail_.ShowStatus("Send: \"" + row.Caption + "\"");
                     break;
                 case TQueuedResult::Several:
@@ -249,6 +253,7 @@ void TSendQueue::SendAll()
                     break;
                 }
                 RowsChanged();
+                batches.Poll();
                 ++i;
                 wait.SetEnabled(i < rows_.size());
             }
@@ -271,12 +276,7 @@ void TSendQueue::SendAll()
             if (!listCheck && state_.Client.SMTPIdent && mail_.POPClient.Connected())
                 mail_.POPClient.Quit();
         }
-        try {
-            FlushMailFiles(unflushed_);
-        } catch (const Exception& error) {
-            mail_.ShowStatus(error.Message());
-        }
-        unflushed_.clear();
+        batches.Finish(std::exchange(unflushed_, {}));
         // The messages that went leave the queue even when the run broke off later: left in
         // it they would be sent a second time.
         const std::size_t before = rows_.size();
@@ -285,7 +285,8 @@ void TSendQueue::SendAll()
             if (rows_[i].StatePicture != qpSent)
                 continue;
             ++count;
-            RemoveFile(rows_[i].Path);
+            if (!batches.Removed(rows_[i].Path))
+                RemoveFile(rows_[i].Path);
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         }
         mail_.ShowStatus(std::to_string(count) + " eMail from " + std::to_string(before) + " submitted");

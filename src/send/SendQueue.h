@@ -158,8 +158,8 @@ private:
     std::vector<TQueueRow> rows_;
     std::string formFile_;
     int stepDepth_ = 0;
-    // The names of "Sent" as the last filing saw them, and the copies of a queue run that
-    // are not yet flushed to disk.
+    // The names of "Sent" as the last filing saw them, and the copies that a message of a
+    // queue run filed, until the run gathers them for flushing.
     TTakenNames sentNames_;
     std::vector<std::string> unflushed_;
 };

@@ -8,6 +8,7 @@
 #include "mime/msExceptions.h"
 #include "postoffice/MailFileWriter.h"
 #include "send/OutgoingLoad.h"
+#include "send/SentBatches.h"
 
 namespace fs = std::filesystem;
 
@@ -246,6 +247,25 @@ INSTANTIATE_TEST_SUITE_P(Senders, LargeQueueFile,
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.index == 0 ? "SetsSender" : "OtherSender");
                          });
+
+TEST_F(SendOnRealServer, AQueueOfMoreThanOneBatchGoesWhole)
+{
+    const std::size_t count = TSentBatches::kBatch + 2;
+    for (std::size_t i = 0; i < count; ++i)
+        WriteNewMailFile(PostofficeFolder(), "S",
+                         "From: Alice <alice@example.org>\r\nTo: Bob <bob@example.org>\r\nSubject: " +
+                             std::to_string(i) + "\r\n\r\ntext\r\n",
+                         std::time(nullptr));
+    queue->ReloadQueue();
+    ASSERT_EQ(count, queue->Rows().size());
+    queue->SendAll();
+
+    EXPECT_EQ(count, servers.SinkMessages().size());
+    EXPECT_TRUE(queue->Rows().empty());
+    EXPECT_TRUE(Files(PostofficeFolder()).empty());
+    EXPECT_TRUE(Logged(std::to_string(count) + " eMail from " + std::to_string(count) + " submitted"));
+    ExpectSentFilesAreWhatArrived();
+}
 
 TEST_F(SendOnRealServer, SendSelectedSendsTheRowAndRemovesIt)
 {
