@@ -257,6 +257,20 @@ std::string TmsSocket::ReadLine()
     return line;
 }
 
+namespace {
+
+// The position of the next "\n." in `text` from `from` on, found by its dot: in encoded
+// attachments a line ends every 76 bytes, but a dot is rare.
+std::size_t FindDotLine(std::string_view text, std::size_t from)
+{
+    for (std::size_t dot = text.find('.', from + 1); dot != std::string_view::npos; dot = text.find('.', dot + 1))
+        if (text[dot - 1] == '\n')
+            return dot - 1;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDots)
 {
     stream.SetPosition(offset);
@@ -279,7 +293,7 @@ void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDot
         const std::size_t read = piece.size();
         const bool endsLine = read > 0 && piece.back() == '\n';
         // Most chunks hold no line that begins with a ".": they go out as they are.
-        if (stuffDots && ((lineStart && piece.starts_with('.')) || piece.find("\n.") != std::string_view::npos)) {
+        if (stuffDots && ((lineStart && piece.starts_with('.')) || FindDotLine(piece, 0) != std::string_view::npos)) {
             // The line-start state crosses chunk borders: a "." may open the next chunk. The
             // text between such lines is copied in one piece, as a byte-by-byte copy made the
             // stuffing the client's largest cost.
@@ -287,7 +301,7 @@ void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDot
             if (lineStart && piece.starts_with('.'))
                 stuffed += '.';
             std::size_t from = 0;
-            for (std::size_t dot; (dot = piece.find("\n.", from)) != std::string_view::npos; from = dot + 1) {
+            for (std::size_t dot; (dot = FindDotLine(piece, from)) != std::string_view::npos; from = dot + 1) {
                 stuffed.append(piece.substr(from, dot + 1 - from));
                 stuffed += '.';
             }

@@ -57,11 +57,14 @@ std::string HeaderBlock(const std::string& path)
 std::string ReadStart(TmsFileStream& file)
 {
     constexpr std::size_t kPiece = 64 * 1024;
+    // Most queue files are smaller than a piece: they are read without zeroing a whole piece.
+    const std::size_t size = static_cast<std::size_t>(std::max<std::int64_t>(file.Size(), 0));
     std::string text;
     for (;;) {
         const std::size_t before = text.size();
-        text.resize(before + kPiece);
-        const std::size_t got = file.Read(text.data() + before, kPiece);
+        const std::size_t piece = before < size ? std::min(kPiece, size - before) : kPiece;
+        text.resize(before + piece);
+        const std::size_t got = file.Read(text.data() + before, piece);
         text.resize(before + got);
         if (got == 0 || text.find("\r\n\r\n", before < 3 ? 0 : before - 3) != std::string::npos)
             return text;
