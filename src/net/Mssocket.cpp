@@ -257,18 +257,43 @@ std::string TmsSocket::ReadLine()
     return line;
 }
 
+namespace {
+
+// The position of the next "\n." in `text` from `from` on, found by its dot: in encoded
+// attachments a line ends every 76 bytes, but a dot is rare.
+std::size_t FindDotLine(std::string_view text, std::size_t from)
+{
+    for (std::size_t dot = text.find('.', from + 1); dot != std::string_view::npos; dot = text.find('.', dot + 1))
+        if (text[dot - 1] == '\n')
+            return dot - 1;
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDots)
 {
     stream.SetPosition(offset);
     const std::int64_t size = stream.Size();
-    std::string chunk(kStreamChunk, '\0');
+    // A text in memory goes out from where it lies: copying every chunk of a queue of large
+    // messages cost as much CPU as their dot-stuffing.
+    TmsMemoryStream* memory = dynamic_cast<TmsMemoryStream*>(&stream);
+    std::string chunk(memory ? 0 : kStreamChunk, '\0');
     std::string stuffed;
     bool lineStart = true;
     for (;;) {
-        std::size_t read = stream.Read(chunk.data(), kStreamChunk);
-        std::string_view piece(chunk.data(), read);
+        std::string_view piece;
+        if (memory) {
+            const std::string_view bytes = memory->Bytes();
+            piece = bytes.substr(std::min(static_cast<std::size_t>(memory->Position()), bytes.size()), kStreamChunk);
+            memory->Seek(static_cast<std::int64_t>(piece.size()), TSeekOrigin::soCurrent);
+        } else {
+            piece = std::string_view(chunk.data(), stream.Read(chunk.data(), kStreamChunk));
+        }
+        const std::size_t read = piece.size();
+        const bool endsLine = read > 0 && piece.back() == '\n';
         // Most chunks hold no line that begins with a ".": they go out as they are.
-        if (stuffDots && ((lineStart && piece.starts_with('.')) || piece.find("\n.") != std::string_view::npos)) {
+        if (stuffDots && ((lineStart && piece.starts_with('.')) || FindDotLine(piece, 0) != std::string_view::npos)) {
             // The line-start state crosses chunk borders: a "." may open the next chunk. The
             // text between such lines is copied in one piece, as a byte-by-byte copy made the
             // stuffing the client's largest cost.
@@ -276,7 +301,7 @@ void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDot
             if (lineStart && piece.starts_with('.'))
                 stuffed += '.';
             std::size_t from = 0;
-            for (std::size_t dot; (dot = piece.find("\n.", from)) != std::string_view::npos; from = dot + 1) {
+            for (std::size_t dot; (dot = FindDotLine(piece, from)) != std::string_view::npos; from = dot + 1) {
                 stuffed.append(piece.substr(from, dot + 1 - from));
                 stuffed += '.';
             }
@@ -284,7 +309,7 @@ void TmsSocket::SendStream(TmsStream& stream, std::int64_t offset, bool stuffDot
             piece = stuffed;
         }
         if (read > 0)
-            lineStart = chunk[read - 1] == '\n';
+            lineStart = endsLine;
         SendBuffer(piece.data(), piece.size());
         std::int64_t position = stream.Position();
         if (OnTransferProgress)

@@ -34,6 +34,8 @@ std::string WriteNewMailFile(const std::string& folder, const std::string& prefi
 // Flushes the files with their names to disk and checks that each is still there. Raises
 // EFCreateError with the system's reason when that fails.
 void FlushMailFiles(const std::vector<std::string>& paths);
+// The same without processing the window's events while it waits: for a thread of its own.
+void SyncMailFiles(const std::vector<std::string>& paths);
 
 // Removes the temporary files that a filing in `folder` left behind when the program ended
 // before it was done (".ms" + prefix + "." + six characters); other files stay. Only for the

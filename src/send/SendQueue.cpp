@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "mime/msExceptions.h"
+#include "mime/msStreams.h"
 #include "platform/Folders.h"
 #include "postoffice/MailFileWriter.h"
 #include "send/OutgoingMessage.h"
+#include "send/SentBatches.h"
 #include "send/StoredText.h"
 #include "session/CertificateTrust.h"
 #include "session/ResourceUnit.h"
@@ -46,6 +49,43 @@ std::string HeaderBlock(const std::string& path)
             break;
     }
     return text;
+}
+
+// The start of a queue file, read until its header block is complete or the file ends: the
+// large rest is read straight behind the header that is sent in its place, instead of being
+// read and then copied there.
+std::string ReadStart(TmsFileStream& file)
+{
+    constexpr std::size_t kPiece = 64 * 1024;
+    // Most queue files are smaller than a piece: they are read without zeroing a whole piece.
+    const std::size_t size = static_cast<std::size_t>(std::max<std::int64_t>(file.Size(), 0));
+    std::string text;
+    for (;;) {
+        const std::size_t before = text.size();
+        const std::size_t piece = before < size ? std::min(kPiece, size - before) : kPiece;
+        text.resize(before + piece);
+        const std::size_t got = file.Read(text.data() + before, piece);
+        text.resize(before + got);
+        if (got == 0 || text.find("\r\n\r\n", before < 3 ? 0 : before - 3) != std::string::npos)
+            return text;
+    }
+}
+
+// Appends the rest of the file to `text`, also what it grew by meanwhile.
+void ReadRest(TmsFileStream& file, std::string& text)
+{
+    std::size_t done = text.size();
+    text.resize(done + static_cast<std::size_t>(std::max<std::int64_t>(file.Size() - file.Position(), 0)));
+    while (done < text.size()) {
+        const std::size_t got = file.Read(text.data() + done, text.size() - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    text.resize(done);
+    char piece[64 * 1024];
+    while (const std::size_t got = file.Read(piece, sizeof piece))
+        text.append(piece, got);
 }
 
 void RemoveFile(const std::string& path)
@@ -177,6 +217,7 @@ void TSendQueue::SendAll()
     {
         TSendStep step(*this, false);
         unflushed_.clear();
+        TSentBatches batches([this](const std::string& error) { mail_.ShowStatus(error); });
         mail_.SendConnection(true);
         if (state_.Client.SMTPIdent && !mail_.POPClient.Connected())
             mail_.POPClient.Login();
@@ -198,6 +239,7 @@ void TSendQueue::SendAll()
                 switch (SendQueued(row.Path)) {
                 case TQueuedResult::Sent:
                     row.StatePicture = qpSent;
+                    batches.Add(std::exchange(unflushed_, {}), row.Path);
                     mail_.ShowStatus("Send: \"" + row.Caption + "\"");
                     break;
                 case TQueuedResult::Several:
@@ -214,6 +256,7 @@ void TSendQueue::SendAll()
                     break;
                 }
                 RowsChanged();
+                batches.Poll();
                 ++i;
                 wait.SetEnabled(i < rows_.size());
             }
@@ -236,12 +279,7 @@ void TSendQueue::SendAll()
             if (!listCheck && state_.Client.SMTPIdent && mail_.POPClient.Connected())
                 mail_.POPClient.Quit();
         }
-        try {
-            FlushMailFiles(unflushed_);
-        } catch (const Exception& error) {
-            mail_.ShowStatus(error.Message());
-        }
-        unflushed_.clear();
+        batches.Finish(std::exchange(unflushed_, {}));
         // The messages that went leave the queue even when the run broke off later: left in
         // it they would be sent a second time.
         const std::size_t before = rows_.size();
@@ -250,7 +288,8 @@ void TSendQueue::SendAll()
             if (rows_[i].StatePicture != qpSent)
                 continue;
             ++count;
-            RemoveFile(rows_[i].Path);
+            if (!batches.Removed(rows_[i].Path))
+                RemoveFile(rows_[i].Path);
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         }
         mail_.ShowStatus(std::to_string(count) + " eMail from " + std::to_string(before) + " submitted");
@@ -271,11 +310,13 @@ TSendQueue::TQueuedResult TSendQueue::SendQueued(const std::string& path)
 {
     std::optional<std::string> text;
     try {
-        std::string stored = ReadFileBytes(path);
+        TmsFileStream file(path, TFileMode::fmOpenRead);
+        std::string stored = ReadStart(file);
         state_.MessageSent = false;
         mail_.BytesDone = 0;
-        mail_.TotalBytes = static_cast<std::int32_t>(std::min<std::size_t>(stored.size(), INT32_MAX));
+        mail_.TotalBytes = static_cast<std::int32_t>(std::min<std::int64_t>(file.Size(), INT32_MAX));
         text = StoredTextToSend(stored, state_.Client, Clock(), mail_.MessageMail);
+        ReadRest(file, text ? *text : stored);
         if (!text) {
             TmsMessage loaded;
             loaded.LoadFromBytes(std::move(stored));

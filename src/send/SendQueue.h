@@ -89,10 +89,11 @@ public:
     // the form is offered for storing first.
     void SendSelected(std::size_t index);
     // "Send &all eMail at outgoing Postoffice": every row over one connection, without the
-    // form. Sent rows go with their files (their "Sent" copies are on disk first), failed
-    // ones keep picture 2; a message for several recipients is shown once and stays queued,
-    // and the others still go. Status: count + " eMail from " + rows + " submitted". An
-    // error that ends the run (time-out, Stop) still removes the rows that went, then passes on.
+    // form. Sent rows go with their files (their "Sent" copies are on disk first, flushed in
+    // batches while the next messages are sent), failed ones keep picture 2; a message for
+    // several recipients is shown once and stays queued, and the others still go. Status:
+    // count + " eMail from " + rows + " submitted". An error that ends the run (time-out,
+    // Stop) still removes the rows that went, then passes on.
     void SendAll();
     // "&Reload eMail for editing" with the selected rows: after offering to store a form with
     // text, loads the one selected row into the form; its file stays queued (FormFile) until
@@ -158,8 +159,8 @@ private:
     std::vector<TQueueRow> rows_;
     std::string formFile_;
     int stepDepth_ = 0;
-    // The names of "Sent" as the last filing saw them, and the copies of a queue run that
-    // are not yet flushed to disk.
+    // The names of "Sent" as the last filing saw them, and the copies that a message of a
+    // queue run filed, until the run gathers them for flushing.
     TTakenNames sentNames_;
     std::vector<std::string> unflushed_;
 };

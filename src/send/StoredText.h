@@ -16,6 +16,7 @@
 // fresh Date and Message-ID in front, and the body untouched. `envelope` gets the sender and
 // the recipients (To, Cc and the stored Bcc list) from the header block. Nothing when the
 // text names another sender or reply address, or has no header block: it must be composed
-// again.
+// again. `stored` may be the start of the file alone, as long as its header block is complete:
+// the body follows as far as `stored` holds it.
 std::optional<std::string> StoredTextToSend(const std::string& stored, const TClientRec& client, std::time_t now,
                                             TmsMessage& envelope);

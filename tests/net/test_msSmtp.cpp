@@ -573,11 +573,17 @@ std::unique_ptr<TmsMessage> MessageWithDotsAtTheChunkBorders()
     return build();
 }
 
-TEST_F(msSmtp, TextOnTheWireIsTheWrittenTextDotStuffed)
+// The text goes out of the file the message is written to, or out of the memory that holds
+// the text prepared for it.
+class msSmtpText : public msSmtp, public testing::WithParamInterface<bool> {};
+
+TEST_P(msSmtpText, TextOnTheWireIsTheWrittenTextDotStuffed)
 {
     message = MessageWithDotsAtTheChunkBorders();
     smtp.SetMailMessage(message.get());
     const std::string written = samples::Write(*message);
+    if (GetParam())
+        smtp.SetPreparedText(written);
     ASSERT_EQ(written.substr(32768, 20), ".first chunk border\r");
     ASSERT_EQ(written.substr(65536 - 100, 2), "x.");
     ASSERT_TRUE(written.ends_with("\r\n..\r\n"));
@@ -596,6 +602,9 @@ TEST_F(msSmtp, TextOnTheWireIsTheWrittenTextDotStuffed)
     EXPECT_THAT(wire, HasSubstr("\r\nx" + std::string(200, '.') + "\r\n"));
     EXPECT_TRUE(wire.ends_with("\r\n..\r\n...\r\n.\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, msSmtpText, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Prepared" : "Written"; });
 
 TEST_F(msSmtp, TextEndsWithTheWritersLineEndThenTheDotLine)
 {

@@ -8,6 +8,7 @@
 #include "mime/msExceptions.h"
 #include "postoffice/MailFileWriter.h"
 #include "send/OutgoingLoad.h"
+#include "send/SentBatches.h"
 
 namespace fs = std::filesystem;
 
@@ -211,6 +212,58 @@ TEST_F(SendOnRealServer, AQueuedFileOfAnotherSenderGoesWithTheSetsSender)
     EXPECT_EQ(std::string::npos, arrived[0].text.find("2024"));
     EXPECT_NE(std::string::npos, arrived[0].text.find("\r\n\r\nold text\r\n"));
     EXPECT_FALSE(fs::exists(file));
+    ExpectSentFilesAreWhatArrived();
+}
+
+// A queue file much larger than the pieces it is read and sent in, with lines that begin
+// with "." throughout, of the set's sender (sent as stored) and of another (composed again).
+class LargeQueueFile : public SendOnRealServer, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LargeQueueFile, ArrivesWhole)
+{
+    std::string body;
+    for (int line = 0; line < 4000; ++line)
+        body += (line % 37 == 0 ? ".dot line " : "line ") + std::to_string(line) + std::string(60, 'x') + "\r\n";
+    const std::string stored = std::string("From: ") + GetParam() +
+                               "\r\nTo: Bob <bob@example.org>\r\nSubject: large\r\n"
+                               "Date: Mon, 1 Jan 2024 00:00:00 +0000\r\n\r\n" + body;
+    WriteNewMailFile(PostofficeFolder(), "S", stored, std::time(nullptr));
+    queue->ReloadQueue();
+    queue->SendAll();
+
+    const std::vector<nettest::SinkMessage> arrived = servers.SinkMessages();
+    ASSERT_EQ(1u, arrived.size());
+    const std::string& text = arrived[0].text;
+    if (std::string(GetParam()).starts_with("Alice"))
+        EXPECT_EQ(stored.substr(stored.find("\r\n\r\n")), text.substr(text.find("\r\n\r\n")));
+    else
+        EXPECT_NE(std::string::npos, text.find("\r\n.dot line 3996" + std::string(60, 'x') + "\r\n"));
+    EXPECT_TRUE(queue->Rows().empty());
+    ExpectSentFilesAreWhatArrived();
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, LargeQueueFile,
+                         testing::Values("Alice <alice@example.org>", "Old <old@example.net>"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "SetsSender" : "OtherSender");
+                         });
+
+TEST_F(SendOnRealServer, AQueueOfMoreThanOneBatchGoesWhole)
+{
+    const std::size_t count = TSentBatches::kBatch + 2;
+    for (std::size_t i = 0; i < count; ++i)
+        WriteNewMailFile(PostofficeFolder(), "S",
+                         "From: Alice <alice@example.org>\r\nTo: Bob <bob@example.org>\r\nSubject: " +
+                             std::to_string(i) + "\r\n\r\ntext\r\n",
+                         std::time(nullptr));
+    queue->ReloadQueue();
+    ASSERT_EQ(count, queue->Rows().size());
+    queue->SendAll();
+
+    EXPECT_EQ(count, servers.SinkMessages().size());
+    EXPECT_TRUE(queue->Rows().empty());
+    EXPECT_TRUE(Files(PostofficeFolder()).empty());
+    EXPECT_TRUE(Logged(std::to_string(count) + " eMail from " + std::to_string(count) + " submitted"));
     ExpectSentFilesAreWhatArrived();
 }
 
