@@ -288,8 +288,9 @@ void TSendQueue::SendAll()
             if (rows_[i].StatePicture != qpSent)
                 continue;
             ++count;
-            if (!batches.Removed(rows_[i].Path))
-                RemoveFile(rows_[i].Path);
+            std::error_code error;
+            if (!batches.Removed(rows_[i].Path) && (fs::remove(rows_[i].Path, error), error))
+                mail_.ShowStatus("Cannot delete \"" + rows_[i].Path + "\": " + error.message());
             rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
         }
         mail_.ShowStatus(std::to_string(count) + " eMail from " + std::to_string(before) + " submitted");

@@ -31,8 +31,11 @@ void TSentBatches::Collect(bool wait)
         return;
     }
     try {
-        flushed_.get();
-        removed_.insert(flushing_.QueueFiles.begin(), flushing_.QueueFiles.end());
+        // A queue file that would not go is left to the run's end, which tries again and says so.
+        const std::unordered_set<std::string> kept = flushed_.get();
+        for (const std::string& file : flushing_.QueueFiles)
+            if (kept.count(file) == 0)
+                removed_.insert(file);
     } catch (const Exception& error) {
         showError_(error.Message());
         // The last flush tries its copies again; its messages went, so their queue files go
@@ -53,10 +56,13 @@ void TSentBatches::Poll()
     gathered_ = {};
     flushed_ = std::async(std::launch::async, [copies = flushing_.Copies, queueFiles = flushing_.QueueFiles] {
         SyncMailFiles(copies);
+        std::unordered_set<std::string> kept;
         for (const std::string& file : queueFiles) {
             std::error_code error;
-            std::filesystem::remove(file, error);
+            if (std::filesystem::remove(file, error); error)
+                kept.insert(file);
         }
+        return kept;
     });
 }
 

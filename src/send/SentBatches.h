@@ -46,6 +46,7 @@ private:
     std::function<void(const std::string&)> showError_;
     TBatch gathered_;
     TBatch flushing_;
-    std::future<void> flushed_;
+    // The queue files the flush could not remove.
+    std::future<std::unordered_set<std::string>> flushed_;
     std::unordered_set<std::string> removed_;
 };

@@ -80,4 +80,21 @@ TEST_F(SentBatchesTest, ABatchWhoseCopyIsGoneKeepsItsQueueFiles)
     }
 }
 
+TEST_F(SentBatchesTest, AQueueFileThatWillNotGoIsLeftToTheRunsEnd)
+{
+    TSentBatches batches = Batches();
+    // A folder that holds something cannot be removed like a file, not even by root.
+    const fs::path stubborn = folder / "S-stubborn.EML";
+    fs::create_directories(stubborn / "inside");
+    batches.Add({File("C-stubborn.EML")}, stubborn.string());
+    for (int i = 1; i < static_cast<int>(TSentBatches::kBatch); ++i)
+        AddSent(batches, i);
+    batches.Finish({});
+
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(batches.Removed(stubborn.string()));
+    for (const std::string& queueFile : queueFiles)
+        EXPECT_TRUE(batches.Removed(queueFile)) << queueFile;
+}
+
 }  // namespace
