@@ -111,18 +111,28 @@ TEstimate Estimate(QTextDocument& document, int from, int to, qreal budget)
             if (length <= 0)
                 continue;
             const QTextCharFormat format = fragment.charFormat();
+            const bool pictures = format.isImageFormat();
             const qreal line = lineOf(fragment, paragraph);
-            qreal added = length * line;
-            if (!format.isImageFormat()) {
-                const qreal breaks = fragment.text().mid(start - fragment.position(), length).count(QChar::LineSeparator);
-                added = (breaks + length * kCharWidth * FontPixels(format, defaultPixels) / kNarrowWidth) * line;
+            const qreal perCharacter = pictures ? line : kCharWidth * FontPixels(format, defaultPixels) / kNarrowWidth * line;
+            const QString text = pictures ? QString() : fragment.text().mid(start - fragment.position(), length);
+            const qreal breaks = text.count(QChar::LineSeparator);
+            const qreal added = pictures ? length * line : breaks * line + (length - breaks) * perCharacter;
+            if (estimate.Height + added <= budget) {
+                estimate.Height += added;
+                continue;
             }
-            if (estimate.Height + added > budget) {
-                const qreal share = (budget - estimate.Height) / added;
-                estimate.Overlong = start + static_cast<int>(share * length);
-                return estimate;
+            // Line breaks may stand close together: the cut comes before the character that
+            // passes the budget, counted one by one.
+            int kept = 0;
+            for (; kept < length; ++kept) {
+                const bool lineBreak = !pictures && text[kept] == QChar::LineSeparator;
+                const qreal next = estimate.Height + (lineBreak ? line : perCharacter);
+                if (next > budget)
+                    break;
+                estimate.Height = next;
             }
-            estimate.Height += added;
+            estimate.Overlong = start + kept;
+            return estimate;
         }
     }
     return estimate;

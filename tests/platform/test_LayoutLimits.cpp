@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return Repeated(QStringLiteral("<p><img src=\"cid:pic\" width=\"5\" height=\"10000\"></p>"), 900); }},
         TallCase{"TallLinesInOneParagraph",
                  [] { return QStringLiteral("<p style=\"line-height:3000000px\">x<br>y<br>z</p>"); }},
+        TallCase{"LineBreaksCloseTogether",
+                 [] { return QStringLiteral("<p style=\"line-height:3000000px\"><br><br>abc</p>"); }},
         TallCase{"TallLinesInParagraphs",
                  [] { return Repeated(QStringLiteral("<p style=\"line-height:17000px\">x</p>"), 600); }},
         TallCase{"ProportionalLines",
