@@ -111,12 +111,12 @@ TEstimate Estimate(QTextDocument& document, int from, int to, qreal budget)
             if (length <= 0)
                 continue;
             const QTextCharFormat format = fragment.charFormat();
-            const bool pictures = format.isImageFormat();
+            const bool picture = format.isImageFormat();
             const qreal line = lineOf(fragment, paragraph);
-            const qreal perCharacter = pictures ? line : kCharWidth * FontPixels(format, defaultPixels) / kNarrowWidth * line;
-            const QString text = pictures ? QString() : fragment.text().mid(start - fragment.position(), length);
+            const qreal perCharacter = picture ? line : kCharWidth * FontPixels(format, defaultPixels) / kNarrowWidth * line;
+            const QString text = picture ? QString() : fragment.text().mid(start - fragment.position(), length);
             const qreal breaks = text.count(QChar::LineSeparator);
-            const qreal added = pictures ? length * line : breaks * line + (length - breaks) * perCharacter;
+            const qreal added = picture ? length * line : breaks * line + (length - breaks) * perCharacter;
             if (estimate.Height + added <= budget) {
                 estimate.Height += added;
                 continue;
@@ -125,7 +125,7 @@ TEstimate Estimate(QTextDocument& document, int from, int to, qreal budget)
             // passes the budget, counted one by one.
             int kept = 0;
             for (; kept < length; ++kept) {
-                const bool lineBreak = !pictures && text[kept] == QChar::LineSeparator;
+                const bool lineBreak = !picture && text[kept] == QChar::LineSeparator;
                 const qreal next = estimate.Height + (lineBreak ? line : perCharacter);
                 if (next > budget)
                     break;
@@ -182,10 +182,13 @@ private:
         Whole();
     }
 
+    // What is kept after a cut is what the estimate counted.
     void Whole()
     {
-        CutOffOverlongText(document_);
-        height_ = Estimate(document_, 0, document_.characterCount(), kMaxDocumentHeight).Height;
+        const TEstimate estimate = Estimate(document_, 0, document_.characterCount(), kMaxDocumentHeight);
+        if (estimate.Overlong >= 0)
+            CutOff(document_, estimate.Overlong);
+        height_ = estimate.Height;
     }
 
     QTextDocument& document_;
@@ -230,13 +233,4 @@ void KeepLayable(QTextDocument& document)
         layout->registerHandler(QTextFormat::ImageObject, new TBoundedPictures(shown, layout));
     // The document announces a change before its layout lays it out, so the cut comes first.
     new TLayoutGuard(document);
-}
-
-bool CutOffOverlongText(QTextDocument& document)
-{
-    const int overlong = Estimate(document, 0, document.characterCount(), kMaxDocumentHeight).Overlong;
-    if (overlong < 0)
-        return false;
-    CutOff(document, overlong);
-    return true;
 }

@@ -38,10 +38,7 @@ constexpr qreal kMaxDocumentHeight = 6'000'000;
 // The paragraph that stands where the rest of a document was cut off.
 QString CutOffNote();
 
-// Bounds the document's pictures and its height now and after every change that adds more than
-// a few lines, before its layout sees them. Installing it twice changes nothing.
+// Bounds the document's pictures and its height now and after every change, before its layout
+// sees them: what would flow past kMaxDocumentHeight is cut off (a table as a whole) and
+// CutOffNote() put in its place. Installing it twice changes nothing.
 void KeepLayable(QTextDocument& document);
-
-// Cuts off what would flow past kMaxDocumentHeight (a table as a whole) and puts CutOffNote()
-// in its place. Returns whether it cut.
-bool CutOffOverlongText(QTextDocument& document);
