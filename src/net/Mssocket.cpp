@@ -21,6 +21,9 @@ namespace {
 constexpr int kWaitMilliseconds = 20;
 constexpr std::size_t kReceiveChunk = 65536;
 constexpr std::size_t kStreamChunk = 32768;
+// What a TLS session may hold back of the bytes already received: the start of a record, which
+// is at most 16 KB of text and its framing.
+constexpr std::int64_t kTlsHeldBack = 16384 + 512;
 // No protocol reply comes near this, neither one line nor all lines of one reply; a server
 // that sends more is not answering but flooding.
 constexpr std::size_t kMaxLine = 1 << 20;
@@ -68,6 +71,7 @@ TmsSocket::~TmsSocket()
 
 void TmsSocket::ResetConnectionState()
 {
+    wakeBytes_ = 1;
     connectedFlag_ = peerClosed_ = canceled_ = false;
     lastError_ = 0;
     input_.clear();
@@ -98,6 +102,30 @@ void TmsSocket::WaitFor(short events)
     } waiting(waiting_);
     ProcessMessages();
     DispatchTimers();
+}
+
+void TmsSocket::WaitForBytes(std::int64_t coming)
+{
+    // A message arriving in pieces of a few KB (a TLS server sends a record whenever it has
+    // one) would wake us for every piece. Waiting for a whole receive's worth instead spares
+    // the processor those wake-ups, which the server's processes need on a busy machine. Only
+    // bytes an honest server must still send are waited for; a short answer from a dishonest
+    // one costs one poll interval, as a non-blocking receive still takes whatever is there.
+    if (tls_)
+        coming -= kTlsHeldBack;
+    int wanted = 1;
+    if (!blocking_ && coming > 1)
+        wanted = static_cast<int>(std::min<std::int64_t>(coming, static_cast<std::int64_t>(kReceiveChunk)));
+    if (wanted != wakeBytes_ && ::setsockopt(handle_, SOL_SOCKET, SO_RCVLOWAT, &wanted, sizeof wanted) == 0)
+        wakeBytes_ = wanted;
+    WaitFor(POLLIN);
+}
+
+void TmsSocket::WakeAtFirstByte()
+{
+    const int one = 1;
+    if (wakeBytes_ != 1 && handle_ >= 0 && ::setsockopt(handle_, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one) == 0)
+        wakeBytes_ = 1;
 }
 
 bool TmsSocket::PeerHasClosed()
@@ -330,6 +358,10 @@ void TmsSocket::ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSiz
     std::string tail = "\r\n";
     std::int64_t total = 0;
     bool complete = false;
+    struct TWakeGuard {
+        TmsSocket& socket;
+        ~TWakeGuard() { socket.WakeAtFirstByte(); }
+    } wakeGuard{*this};
     while (!complete) {
         if (inputStart_ == input_.size()) {
             if (canceled_)
@@ -337,7 +369,7 @@ void TmsSocket::ReceiveDotTerminated(TmsStream& stream, std::int64_t expectedSiz
             if (peerClosed_ || (!blocking_ && countdown_.TimedOut()))
                 break;
             if (!ReceiveSome() && !peerClosed_)
-                WaitFor(POLLIN);
+                WaitForBytes(expectedSize - total);
             continue;
         }
         std::string_view chunk(input_.data() + inputStart_, input_.size() - inputStart_);

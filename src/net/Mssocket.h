@@ -107,6 +107,11 @@ protected:
     // Sleeps in poll() until the socket is ready or about 20 ms passed, then lets the user
     // interface run. Returns at once in blocking mode when the socket is ready.
     void WaitFor(short events);
+    // Waits like WaitFor(POLLIN), but lets the kernel wake us only once `coming` more bytes
+    // (at most one receive's worth) are there, when they are sure to come.
+    void WaitForBytes(std::int64_t coming);
+    // Back to waking at the first byte, as every reply line needs.
+    void WakeAtFirstByte();
     // Raises the time-out or cancel that ended a loop.
     void FinishWait();
     // Reads what the socket has into the input buffer; false when nothing was there yet.
@@ -124,6 +129,8 @@ protected:
     bool SessionHoldsInput() const;
 
     int waiting_ = 0;
+    // The socket's SO_RCVLOWAT: how many bytes wake a poll.
+    int wakeBytes_ = 1;
     bool connectedFlag_ = false;
     bool peerClosed_ = false;
     bool canceled_ = false;

@@ -187,6 +187,30 @@ TEST_F(Mssocket, LargeAnswerWithTheTerminatorAnywhereInAReceive)
     EXPECT_EQ(socket.ReadLine(), "+OK next");
 }
 
+// While a message comes the socket wakes only for larger pieces of it; an answer shorter than
+// its announced size must still end, in blocking mode too, where a wait has no time limit,
+// and the reply line after it must not wait for more bytes than it has.
+class MssocketShortAnswer : public Mssocket, public testing::WithParamInterface<bool> {};
+
+TEST_P(MssocketShortAnswer, EndsAndTheNextReplyIsRead)
+{
+    const std::string text = std::string(99998, 'x') + "\r\n";
+    server.Send(text).StaySilent(300).Send(".\r\n").Expect("NOOP").Send("+OK next\r\n").StaySilent(8000);
+    Connect();
+    socket.SetBlocking(GetParam());
+    auto start = std::chrono::steady_clock::now();
+    TmsMemoryStream answer;
+    socket.ReceiveDotTerminated(answer, 200000);
+    EXPECT_EQ(answer.Bytes(), text + ".\r\n");
+    socket.SendLine("NOOP");
+    EXPECT_EQ(socket.ReadLine(), "+OK next");
+    // Waiting for the server to close would take 8 s.
+    EXPECT_LT(SecondsSince(start), 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MssocketShortAnswer, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Blocking" : "NonBlocking"; });
+
 TEST_F(Mssocket, LineOfMoreThanOneMegabyteIsRefused)
 {
     IgnoreServer();
