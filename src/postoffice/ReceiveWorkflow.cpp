@@ -18,9 +18,11 @@ namespace {
 // It asks again once half of them are shown, so the commands go out in batches.
 constexpr long kListAhead = 32;
 // How far the transfer looks ahead for the next message to fetch.
-constexpr std::size_t kTransferLookAhead = 16;
-// How many bytes of messages asked for ahead may be on their way at once.
-constexpr long long kTransferAheadBytes = 1 << 20;
+constexpr std::size_t kTransferLookAhead = 64;
+// How many bytes of messages asked for ahead may be on their way at once: enough for the
+// server to go on sending while a few large ones are filed (over TLS its work passes through
+// two processes); what is on its way waits in the socket's buffer, not in ours.
+constexpr long long kTransferAheadBytes = 4 << 20;
 
 // The hourglass for as long as a step runs, also when it raises.
 class TBusyCursor {
