@@ -60,6 +60,15 @@ double Seconds(Clock::duration span)
 
 // The processor time of all threads so far: on a shared machine it shows the work apart from
 // the waits for a processor.
+// How often the main thread went to sleep waiting (voluntary context switches): every wake-up
+// for a few bytes costs the processor a round trip through the scheduler.
+long WakeUps()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 double ProcessSeconds()
 {
     timespec now {};
@@ -187,6 +196,7 @@ int Collect(int argc, char** argv)
     probe.Start();
     const Clock::time_point start = Clock::now();
     const double work = ProcessSeconds();
+    const long sleeps = WakeUps();
     bool completed = false;
     try {
         completed = flow.CollectAll();
@@ -195,12 +205,14 @@ int Collect(int argc, char** argv)
     }
     const double total = Seconds(Clock::now() - start);
     const double processor = ProcessSeconds() - work;
+    const long wakeUps = WakeUps() - sleeps;
     const double block = probe.Stop();
     const int filed = flow.RetrievedCount();
     std::cout << "collect_messages " << filed << '\n'
               << "collect_bytes " << FolderBytes(session.Store.IncomingList) << '\n'
               << "collect_seconds " << total << '\n'
               << "collect_processor_seconds " << processor << '\n'
+              << "collect_wake_ups " << wakeUps << '\n'
               << "collect_msg_per_s " << filed / total << '\n'
               << "collect_max_block_ms " << block * 1000 << '\n'
               << "collect_list_rows " << flow.Rows.size() << '\n';

@@ -4,7 +4,8 @@
 # beside the same over POP3S (bench_receive collect), and the time and processor time of one
 # whole POP3 session (connect, greeting, login, QUIT) plain and over POP3S, whose difference is
 # the handshake (bench_receive sessions). The processor time of the client and of Dovecot per
-# collect tell apart whose work TLS adds, as both share the same processors.
+# collect tell apart whose work TLS adds, as both share the same processors; the waits of the
+# client's main thread show how often the arriving bytes woke it.
 # Needs the Debian packages dovecot-pop3d, openssl and hyperfine and the generator in
 # ../shared/tools (or $BRISKO_TOOLS). Data goes to $BRISKO_BENCH_DIR (/tmp/brisko-bench), the
 # Release build with BRISKO_BENCH=ON to $BRISKO_BUILD (build/release); $BRISKO_BENCH_RUNS timed
@@ -122,12 +123,15 @@ tls_s=$(for f in "$results"/collect_tls_*.txt; do figure collect_seconds "$f"; d
 tls_block=$(for f in "$results"/collect_tls_*.txt; do figure collect_max_block_ms "$f"; done | sort -g | tail -n 1)
 plain_cpu=$(for f in "$results"/collect_plain_*.txt; do figure collect_processor_seconds "$f"; done | median)
 tls_cpu=$(for f in "$results"/collect_tls_*.txt; do figure collect_processor_seconds "$f"; done | median)
+plain_wakes=$(for f in "$results"/collect_plain_*.txt; do figure collect_wake_ups "$f"; done | median)
+tls_wakes=$(for f in "$results"/collect_tls_*.txt; do figure collect_wake_ups "$f"; done | median)
 plain_server=$(for f in "$results"/collect_plain_*.txt; do figure server_processor_seconds "$f"; done | median)
 tls_server=$(for f in "$results"/collect_tls_*.txt; do figure server_processor_seconds "$f"; done | median)
 echo
 echo "medians of $runs runs; load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v pw="$plain_wall" -v tw="$tls_wall" -v ps="$plain_s" -v ts="$tls_s" -v tb="$tls_block" -v count="$count" \
     -v pc="$plain_cpu" -v tc="$tls_cpu" -v psv="$plain_server" -v tsv="$tls_server" \
+    -v pwu="$plain_wakes" -v twu="$tls_wakes" \
     -v sp="$(figure session_ms "$results/sessions_plain.txt")" \
     -v spc="$(figure session_processor_ms "$results/sessions_plain.txt")" \
     -v st="$(figure session_ms "$results/sessions_tls.txt")" \
@@ -141,6 +145,8 @@ awk -v pw="$plain_wall" -v tw="$tls_wall" -v ps="$plain_s" -v ts="$tls_s" -v tb=
   printf "%-58s %7.1f ms\n", "  longest event-loop block over POP3S (worst run)", tb
   printf "%-58s %8.3f s\n", "  client processor time of the POP3 collect", pc
   printf "%-58s %8.3f s\n", "  client processor time of the POP3S collect", tc
+  printf "%-58s %8d\n", "  waits of the client's main thread, POP3 collect", pwu
+  printf "%-58s %8d\n", "  waits of the client's main thread, POP3S collect", twu
   printf "%-58s %8.3f s\n", "  Dovecot processor time of the POP3 collect", psv
   printf "%-58s %8.3f s\n", "  Dovecot processor time of the POP3S collect", tsv
   printf "%-58s %7.2f ms\n", "one POP3 session (connect, login, QUIT), wall", sp
