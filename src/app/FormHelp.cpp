@@ -29,7 +29,7 @@ TFormHelp::TFormHelp(const std::string& caption, const std::string& text, TDialo
     if (text.rfind("{\\rtf", 0) == 0)
         ReadRtf(text, *richEdit_->document());
     else if (Qt::mightBeRichText(shown))
-        richEdit_->setHtml(TSafeHtmlDocument::WithoutLongDataUrls(shown));
+        richEdit_->setHtml(TSafeHtmlDocument::Layable(shown));
     else
         richEdit_->setPlainText(shown);
     richEdit_->moveCursor(QTextCursor::Start);

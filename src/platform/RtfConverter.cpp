@@ -41,7 +41,7 @@ bool ConverterAvailable()
 std::string HtmlToRtf(const std::string& html)
 {
     TSafeHtmlDocument document;
-    document.setHtml(TSafeHtmlDocument::WithoutLongDataUrls(DecodeHtml(html)));
+    document.setHtml(TSafeHtmlDocument::Layable(DecodeHtml(html)));
     return WriteRtf(document);
 }
 

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "mime/msmsg.h"
+#include "platform/HtmlTables.h"
 #include "platform/LayoutLimits.h"
 
 namespace {
@@ -95,6 +96,8 @@ QString TSafeHtmlDocument::WithoutLongDataUrls(const QString& html)
     result += QStringView(html).sliced(copied);
     return result;
 }
+
+QString TSafeHtmlDocument::Layable(const QString& html) { return WithBoundedTables(WithoutLongDataUrls(html)); }
 
 void TSafeHtmlDocument::SetPartResolver(TPartResolver parts)
 {

@@ -33,6 +33,9 @@ public:
     // The loader refuses such a URL anyway, but Qt parses and hashes the whole address on
     // every layout and paint: give HTML through this before it goes into a document.
     static QString WithoutLongDataUrls(const QString& html);
+    // The HTML as it may go into a document: without long data: URLs, and with tables that
+    // would take the layout too long turned into lines (WithBoundedTables).
+    static QString Layable(const QString& html);
 
     // Where cid: pictures come from; without a resolver every cid: picture is refused.
     // Pictures already shown are forgotten, so the next HTML shows its own parts.

@@ -75,7 +75,7 @@ THtmlMailView::THtmlMailView(const TmsMessage& message, QWidget* parent)
 void THtmlMailView::ShowMessageHtml(const QString& html)
 {
     document_->SetPartResolver(MessageParts(message_));
-    setHtml(TSafeHtmlDocument::WithoutLongDataUrls(html));
+    setHtml(TSafeHtmlDocument::Layable(html));
 }
 
 QVariant THtmlMailView::loadResource(int type, const QUrl& name)

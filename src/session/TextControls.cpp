@@ -109,7 +109,7 @@ TSafeHtmlDocument& PrepareHtmlViewer(QTextBrowser& viewer)
 void ShowHtml(QTextBrowser& viewer, const QString& html, TSafeHtmlDocument::TPartResolver parts)
 {
     PrepareHtmlViewer(viewer).SetPartResolver(std::move(parts));
-    viewer.setHtml(TSafeHtmlDocument::WithoutLongDataUrls(html));
+    viewer.setHtml(TSafeHtmlDocument::Layable(html));
 }
 
 bool ImportWithConverter(const std::string& sourceFile, QTextDocument& document)

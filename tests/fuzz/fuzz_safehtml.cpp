@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::nullopt;
     });
     const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    document.setHtml(TSafeHtmlDocument::WithoutLongDataUrls(html));
+    document.setHtml(TSafeHtmlDocument::Layable(html));
     document.setTextWidth(300);
     // A window lays out the whole document in the end, not only what it shows first.
     (void)document.documentLayout()->documentSize();
