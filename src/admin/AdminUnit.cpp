@@ -418,7 +418,7 @@ void TFormAdmin::ShowPreview(const std::string& path)
         const int textType = DetectTextType(preview_);
         if (textType == ttHtml) {
             const TBodyText body = MessageBodyText(preview_);
-            memoBody_->setHtml(DecodeHtmlText(body.Text, body.Charset));
+            memoBody_->ShowMessageHtml(DecodeHtmlText(body.Text, body.Charset));
         } else {
             ShowRtfBody(*memoBody_, preview_, textType);
         }
