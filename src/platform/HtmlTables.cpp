@@ -19,6 +19,10 @@ namespace {
 // Spans beyond this take a table past the bound on their own; sums of them stay far from
 // overflow, as there are fewer cells than characters.
 constexpr qint64 kMaxSpan = kMaxTableCells + 1;
+// A table nested this deep counts each cell as more than the bound.
+constexpr int kMaxWeightShift = 20;
+// Open elements followed in one cell; beyond them an end tag is taken as not matching.
+constexpr std::size_t kMaxOpenElements = 256;
 
 enum class TTagKind { TableOpen, TableClose, RowOpen, RowClose, CellOpen, CellClose };
 
@@ -265,7 +269,8 @@ private:
         } else if (IsContainer(name)) {
             if ((name == u"p" || name == u"li") && !table.Open.empty() && table.Open.back() == name)
                 table.Open.pop_back();
-            table.Open.push_back(name);
+            if (table.Open.size() < kMaxOpenElements)
+                table.Open.push_back(name);
         } else if (name == u"dt" || name == u"dd" || name == u"caption") {
             // Qt puts these where a list or a table allows them, maybe outside this table.
             table.Leaky = true;
@@ -323,9 +328,13 @@ private:
             open_.back().Leaky = true;
         if (start < end)
             table.Tags.push_back({start, end, TTagKind::TableClose});
+        // Qt lays out a table inside a cell again for every layout of that cell: each level of
+        // nesting about doubles the work (25 nested tables of one cell each take minutes).
+        const int depth = static_cast<int>(open_.size());
+        const qint64 weight = depth < kMaxWeightShift ? qint64{1} << depth : qint64{1} << kMaxWeightShift;
         const qint64 cells = std::min(table.Rows, kMaxSpan) * table.MaxWidth;
-        if (cells <= kMaxTableCells - cells_)
-            cells_ += cells;
+        if (cells <= (kMaxTableCells - cells_) / weight)
+            cells_ += cells * weight;
         else
             turned_.insert(turned_.end(), table.Tags.begin(), table.Tags.end());
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QTextDocument>
@@ -25,6 +26,8 @@ QString Repeated(const QString& piece, int count)
 }
 
 struct TBuilt {
+    // Rows times columns of every table, doubled for each table it is nested in: the work of
+    // laying them out.
     qint64 Cells = 0;
     int Tables = 0;
     QString Text;
@@ -36,15 +39,16 @@ TBuilt WhatQtBuilds(const QString& html)
     document.setHtml(html);
     TBuilt built;
     built.Text = document.toPlainText();
-    std::function<void(QTextFrame*)> visit = [&](QTextFrame* frame) {
+    std::function<void(QTextFrame*, int)> visit = [&](QTextFrame* frame, int nesting) {
         if (auto* table = qobject_cast<QTextTable*>(frame)) {
-            built.Cells += static_cast<qint64>(table->rows()) * table->columns();
+            built.Cells += (static_cast<qint64>(table->rows()) * table->columns()) << std::min(nesting, 40);
             ++built.Tables;
+            ++nesting;
         }
         for (QTextFrame* child : frame->childFrames())
-            visit(child);
+            visit(child, nesting);
     };
-    visit(document.rootFrame());
+    visit(document.rootFrame(), 0);
     return built;
 }
 
@@ -98,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Qt reads no attributes without a blank behind the name: the quote starts nothing.
         THostileCase{"QuoteRightBehindATagName", "<table><tr><\"\"\"><td colspan=1000>wide</td>" +
                                                      Repeated("<tr><td>r</td>", 100) + "</table>"},
+        // Each level of nesting doubles the work: 25 levels of one cell take minutes.
+        THostileCase{"TablesInTables", Repeated("<table><tr><td>", 25) + "wide"},
         // Qt makes one more of a cell after an empty tag.
         THostileCase{"EmptyTagsBeforeACell", "<table><tr>" + Repeated("<></x>", 60) + "<td colspan=1000>wide</td>" +
                                                  Repeated("<tr><td>r</td>", 5) + "</table>"}),
