@@ -1,7 +1,7 @@
 // The tags are read the way Qt's HTML reader reads them (blanks after "<", comments, quoted
 // attribute values that may hold ">", numeric character references in names and values, the
 // rest of a tag skipped up to its ">"), and tables are made where Qt makes them (also of rows
-// and cells outside any table, and one more row or cell after an empty tag). Where it cannot
+// and cells outside any table or row, and one more row or cell after an empty tag). Where it cannot
 // be known here which table Qt gives a row or cell, it counts for each that may get it: the
 // count is never below what Qt builds.
 #include "platform/HtmlTables.h"
@@ -53,8 +53,10 @@ struct TTable {
     // closes the elements around it, the table with them, and what follows may then belong to
     // an enclosing table.
     bool Leaky = false;
-    // Qt makes a table of rows and cells outside any: it lasts here to the end of the text.
+    // Qt makes a table of rows and cells outside any table or row: it lasts here to the end
+    // of the text, as the end tags that close it are not known.
     bool Implicit = false;
+    bool NestNextCell = false;
 };
 
 // Elements that Qt closes only by their own end tag or with an element around them; "p" and
@@ -225,12 +227,26 @@ private:
                 open_.emplace_back().Tags.push_back({start, pos_, TTagKind::TableOpen});
             else if (!open_.empty() && !open_.back().Implicit)
                 CloseTable(start, pos_);
+            else if (!open_.empty())
+                // Qt keeps its own tables open, and puts the next cell into a new one.
+                open_.back().NestNextCell = true;
             return;
         }
         if (open_.empty()) {
             if (closing || (name != u"tr" && name != u"td" && name != u"th"))
                 return;
             open_.emplace_back().Implicit = true;
+        }
+        if (!closing && (name == u"td" || name == u"th")) {
+            // A cell outside a row, in a table that had rows, gets a table of Qt's own inside
+            // the current cell, and the rows after it go there too.
+            TTable& current = open_.back();
+            if (current.NestNextCell || (!current.RowOpen && current.Rows > 0)) {
+                current.NestNextCell = false;
+                TTable& nested = open_.emplace_back();
+                nested.Implicit = true;
+                nested.Leaky = true;
+            }
         }
         TTable& table = open_.back();
         if (name == u"tr" || name == u"td" || name == u"th") {
