@@ -23,6 +23,9 @@ constexpr qint64 kMaxSpan = kMaxTableCells + 1;
 constexpr int kMaxWeightShift = 20;
 // Open elements followed in one cell; beyond them an end tag is taken as not matching.
 constexpr std::size_t kMaxOpenElements = 256;
+// Tables followed one inside the other; a table this deep goes into lines with all inside it,
+// as its weight alone passes the bound.
+constexpr std::size_t kMaxDepth = kMaxWeightShift + 4;
 
 enum class TTagKind { TableOpen, TableClose, RowOpen, RowClose, CellOpen, CellClose };
 
@@ -57,6 +60,8 @@ struct TTable {
     // of the text, as the end tags that close it are not known.
     bool Implicit = false;
     bool NestNextCell = false;
+    // Tables went deeper than are followed here: this one goes into lines with all inside it.
+    bool TooDeep = false;
 };
 
 // Elements that Qt closes only by their own end tag or with an element around them; "p" and
@@ -222,6 +227,13 @@ private:
     // `copies`: how many rows or cells Qt makes of an opening "tr", "td" or "th".
     void Take(const QString& name, bool closing, qsizetype start, qint64 colSpan, qint64 rowSpan, qint64 copies)
     {
+        if (name == u"table" && !open_.empty() && (deeper_ > 0 || (!closing && open_.size() >= kMaxDepth))) {
+            // Tables beyond the depth followed belong to the deepest one followed.
+            open_.back().TooDeep = true;
+            open_.back().Tags.push_back({start, pos_, closing ? TTagKind::TableClose : TTagKind::TableOpen});
+            deeper_ += closing ? -1 : 1;
+            return;
+        }
         if (name == u"table") {
             if (!closing)
                 open_.emplace_back().Tags.push_back({start, pos_, TTagKind::TableOpen});
@@ -241,8 +253,11 @@ private:
             // A cell outside a row, in a table that had rows, gets a table of Qt's own inside
             // the current cell, and the rows after it go there too.
             TTable& current = open_.back();
-            if (current.NestNextCell || (!current.RowOpen && current.Rows > 0)) {
-                current.NestNextCell = false;
+            const bool nest = current.NestNextCell || (!current.RowOpen && current.Rows > 0);
+            current.NestNextCell = false;
+            if (nest && open_.size() >= kMaxDepth) {
+                current.TooDeep = true;
+            } else if (nest) {
                 TTable& nested = open_.emplace_back();
                 nested.Implicit = true;
                 nested.Leaky = true;
@@ -349,7 +364,7 @@ private:
         const int depth = static_cast<int>(open_.size());
         const qint64 weight = depth < kMaxWeightShift ? qint64{1} << depth : qint64{1} << kMaxWeightShift;
         const qint64 cells = std::min(table.Rows, kMaxSpan) * table.MaxWidth;
-        if (cells <= (kMaxTableCells - cells_) / weight)
+        if (!table.TooDeep && cells <= (kMaxTableCells - cells_) / weight)
             cells_ += cells * weight;
         else
             turned_.insert(turned_.end(), table.Tags.begin(), table.Tags.end());
@@ -362,6 +377,8 @@ private:
     std::vector<TTag> turned_;
     qint64 cells_ = 0;
     qint64 emptyTags_ = 0;
+    // Tables open inside the deepest one followed.
+    qint64 deeper_ = 0;
 };
 
 QString Replacement(TTagKind kind)

@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         THostileCase{"TablesInTables", Repeated("<table><tr><td>", 25) + "wide"},
         // A cell outside a row gets a table of its own inside the cell before it.
         THostileCase{"CellsOutsideRows", "<td>wide" + Repeated("</tr><td>b", 25)},
+        THostileCase{"ThousandsOfCellsOutsideRows", "<td>wide" + Repeated("</tr><td>b", 3000)},
         // Qt makes one more of a cell after an empty tag.
         THostileCase{"EmptyTagsBeforeACell", "<table><tr>" + Repeated("<></x>", 60) + "<td colspan=1000>wide</td>" +
                                                  Repeated("<tr><td>r</td>", 5) + "</table>"}),
