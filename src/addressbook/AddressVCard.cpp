@@ -258,11 +258,17 @@ TImportEntry CardEntry(const TCard& card)
     const std::string name = !fn.empty() ? fn : !n.empty() ? n : org;
     if (std::find(TextFormatNames().begin(), TextFormatNames().end(), textTyp) == TextFormatNames().end())
         textTyp = TextFormatNames().front();
+    const std::string type = category.empty() ? std::string(ImportedType) : category;
     for (const std::string& address : addresses) {
         if (std::find_if(entry.Records.begin(), entry.Records.end(),
-                         [&](const TAddressRecord& r) { return r.Address == address; }) == entry.Records.end())
-            entry.Records.push_back(FittedRecord(address, name.empty() ? address : name, note,
-                                                 category.empty() ? ImportedType : category, textTyp));
+                         [&](const TAddressRecord& r) { return r.Address == address; }) != entry.Records.end())
+            continue;
+        TAddressRecord record = FittedRecord(address, name.empty() ? address : name, note, type, textTyp);
+        // A name of control characters only is no name either: the card written for the record,
+        // whose name is then empty, must read back the same.
+        if (record.Name.empty())
+            record = FittedRecord(address, address, note, type, textTyp);
+        entry.Records.push_back(std::move(record));
     }
     return entry;
 }
