@@ -264,10 +264,11 @@ TImportEntry CardEntry(const TCard& card)
                          [&](const TAddressRecord& r) { return r.Address == address; }) != entry.Records.end())
             continue;
         TAddressRecord record = FittedRecord(address, name.empty() ? address : name, note, type, textTyp);
-        // A name of control characters only is no name either: the card written for the record,
-        // whose name is then empty, must read back the same.
-        if (record.Name.empty())
-            record = FittedRecord(address, address, note, type, textTyp);
+        // A name or category of control characters only is none either: the card written for
+        // the record, which then leaves it empty, must read back the same.
+        if (record.Name.empty() || record.Type.empty())
+            record = FittedRecord(address, record.Name.empty() ? address : record.Name, note,
+                                  record.Type.empty() ? std::string(ImportedType) : record.Type, textTyp);
         entry.Records.push_back(std::move(record));
     }
     return entry;
