@@ -161,9 +161,7 @@ std::vector<TImportEntry> ReadCsv(std::string_view text)
         else if (!AddressError(address).empty())
             entry.Error = AddressError(address);
         else
-            entry.Records.push_back(FittedRecord(address, name.empty() ? address : name,
-                                                 Field(row, columns[cfRemarks]), type.empty() ? ImportedType : type,
-                                                 format));
+            entry.Records.push_back(FittedRecord(address, name, Field(row, columns[cfRemarks]), type, format));
         entries.push_back(std::move(entry));
     }
     if (!error.empty())

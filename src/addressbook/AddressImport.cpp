@@ -43,8 +43,13 @@ TAddressRecord FittedRecord(std::string address, std::string name, std::string r
         }
     }
     const auto fitted = [](const std::string& text, int size) { return Trim(CutText(Trim(text), size)); };
-    return {Trim(address), fitted(name, NameSize), fitted(remarks, RemarksSize), fitted(type, TypeSize),
-            std::move(textTyp)};
+    address = Trim(address);
+    // A name or type of blanks and control characters only is none: the record gets what an
+    // entry without one gets, so a card written for it reads back the same.
+    name = fitted(name, NameSize);
+    type = fitted(type, TypeSize);
+    return {address, name.empty() ? fitted(address, NameSize) : std::move(name), fitted(remarks, RemarksSize),
+            type.empty() ? std::string(ImportedType) : std::move(type), std::move(textTyp)};
 }
 
 TAddressFileKind DetectAddressFile(std::string_view text)

@@ -42,6 +42,7 @@ TImportReport ImportEntries(TAddressTable& table, const std::vector<TImportEntry
 std::string AddressError(const std::string& address);
 
 // The name and remarks of an outside entry fitted to their fields; the address stays whole,
-// since a cut address is a wrong one. Line breaks and tabs in the texts become blanks.
+// since a cut address is a wrong one. Line breaks and tabs in the texts become blanks; an
+// empty name becomes the address, an empty type the imported one.
 TAddressRecord FittedRecord(std::string address, std::string name, std::string remarks, std::string type,
                             std::string textTyp);

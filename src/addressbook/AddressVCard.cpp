@@ -258,18 +258,11 @@ TImportEntry CardEntry(const TCard& card)
     const std::string name = !fn.empty() ? fn : !n.empty() ? n : org;
     if (std::find(TextFormatNames().begin(), TextFormatNames().end(), textTyp) == TextFormatNames().end())
         textTyp = TextFormatNames().front();
-    const std::string type = category.empty() ? std::string(ImportedType) : category;
     for (const std::string& address : addresses) {
         if (std::find_if(entry.Records.begin(), entry.Records.end(),
                          [&](const TAddressRecord& r) { return r.Address == address; }) != entry.Records.end())
             continue;
-        TAddressRecord record = FittedRecord(address, name.empty() ? address : name, note, type, textTyp);
-        // A name or category of control characters only is none either: the card written for
-        // the record, which then leaves it empty, must read back the same.
-        if (record.Name.empty() || record.Type.empty())
-            record = FittedRecord(address, record.Name.empty() ? address : record.Name, note,
-                                  record.Type.empty() ? std::string(ImportedType) : record.Type, textTyp);
-        entry.Records.push_back(std::move(record));
+        entry.Records.push_back(FittedRecord(address, name, note, category, textTyp));
     }
     return entry;
 }

@@ -75,6 +75,18 @@ TEST(Csv, WrittenRowsReadBackTheSame)
     EXPECT_EQ(records[1], entries[1].Records.at(0));
 }
 
+TEST(AddressFiles, ANameOrTypeOfControlCharactersOnlyIsNone)
+{
+    const TAddressRecord expected{"c@example.com", "c@example.com", "", "Undefined", "TXT-Text"};
+    for (const std::string& text : {std::string("Address,Name,Type\r\nc@example.com,\x7f\x01,\x7f\r\n"),
+                                    std::string("c@example.com, \x7f\r\n"),
+                                    std::string("BEGIN:VCARD\r\nFN:\x7f\r\nEMAIL:c@example.com\r\nCATEGORIES:\x7f\r\nEND:VCARD\r\n")}) {
+        const std::vector<TImportEntry> entries = ReadAddressFile(text);
+        ASSERT_EQ(1u, entries.size()) << text;
+        EXPECT_EQ(std::vector<TAddressRecord>{expected}, entries[0].Records) << text;
+    }
+}
+
 TEST(AddressFiles, GarbageOfEveryKindGivesNoRecordWithoutAddress)
 {
     const std::string garbage[] = {
