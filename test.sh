@@ -70,8 +70,8 @@ if build fuzz build/fuzz clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISKO_FUZZ
     -DBRISKO_TESTS=OFF -DBRISKO_FUZZ_SECONDS="$fuzz_seconds"; then
   touch "$scratch/fuzz-started"
   run_tests fuzz build/fuzz -L fuzz
-  # A finding is of use only where it can be replayed: the summary, the part of the output a
-  # reader sees first, carries each new input that failed.
+  # A finding is of use only where it can be replayed: the summary, which ends the output and
+  # so is what a shortened CI log keeps, carries each new input that failed (its first 3000 bytes).
   while IFS= read -r found; do
     summary+=("fuzz finding ${found#build/fuzz/tests/fuzz/}, base64: $(head -c 3000 "$found" | base64 -w0)")
   done < <(find build/fuzz/tests/fuzz -path '*/artifacts/*' -type f -newer "$scratch/fuzz-started" | sort)
